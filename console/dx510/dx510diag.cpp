@@ -23,4 +23,4 @@ constexpr BoardLoopProgram kProgram{
 
 }  // namespace
 
-int main() { run_board_loop<dx510::check_board>(kProgram, dx510::kBoardCheck); }
+int main(int, char** argv) { run_board_loop<dx510::check_board>(kProgram, dx510::kBoardCheck, argv); }

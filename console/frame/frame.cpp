@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "keys.h"
 #include "regio32.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr int32_t kStartMode = 2;
 constexpr int kExitFailure = -1;
 
+std::string program_name = "console program";
+
 struct MatchList {
   int32_t slots[REGIO_SLOTS];
   int count;
@@ -39,7 +42,7 @@ MatchList find_boards(int32_t device_code) {
   const int32_t rc = Open_Driver(device_table);
   if (rc != 0) {
     out("Open_Driverでエラー(%d)が発生しました。\n", rc);
-    std::exit(kExitFailure);
+    end(kExitFailure);
   }
   for (int32_t slot = 0; slot < REGIO_SLOTS; ++slot) {
     if (device_table[slot] == device_code) list.slots[list.count++] = slot;
@@ -145,7 +148,25 @@ void out(const char* format, ...) {
 void close_and_exit() {
   const int32_t rc = Close_Driver();
   if (rc != 0) out("Close_Driverでエラー(%d)が発生しました。\n", rc);
-  std::exit(kExitFailure);
+  end(kExitFailure);
+}
+
+// out() flushes every text, so a failed write has already set the stream's
+// error flag; the flush here covers the texts printed without out().
+int checked_status(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "%s: the output could not be written to standard output\n", program_name.c_str());
+  return kExitOutputLost;
+}
+
+void end(int status) { std::exit(checked_status(status)); }
+
+void name_program(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') return;
+  std::string name = argv0;
+  name.erase(0, name.find_last_of("\\/") + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  program_name = name;
 }
 
 int key_wait() { return console::getch(); }
@@ -170,6 +191,7 @@ std::optional<int32_t> parse_board_no(std::string_view text) {
 }
 
 std::optional<int> start_single_board(const SingleBoardProgram& program, int argc, char** argv) {
+  if (argc > 0) name_program(argv[0]);
   out("%s", program.title);
   std::optional<int32_t> board_no = 0;
   if (argc == 2) {
@@ -199,7 +221,8 @@ std::optional<int> start_single_board(const SingleBoardProgram& program, int arg
   return std::nullopt;
 }
 
-void run_board_loop(const BoardLoopProgram& program, BoardStages stages) {
+void run_board_loop(const BoardLoopProgram& program, BoardStages stages, char** argv) {
+  if (argv != nullptr) name_program(argv[0]);
   if (program.titles != nullptr) out("%s", program.titles);
   const MatchList list = find_boards(program.device_code);
   if (list.count == 0) {

@@ -47,6 +47,18 @@ void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Closes the driver and ends the process with status -1, on every path.
 [[noreturn]] void close_and_exit();
 
+// Every end of a program passes here. A program whose standard output could
+// not take what it printed (a full disk, a closed file) ends with
+// kExitOutputLost instead of `status`, after one line on standard error:
+// its caller would otherwise read a normal status from a run it cannot see.
+inline constexpr int kExitOutputLost = 2;
+int checked_status(int status);
+[[noreturn]] void end(int status);
+
+// The program's name in messages on standard error: argv[0] without its
+// folder and extension.
+void name_program(const char* argv0);
+
 // One key from the console, without echo; and the test for a waiting key.
 int key_wait();
 int key_poll();
@@ -74,8 +86,8 @@ std::optional<int> start_single_board(const SingleBoardProgram& program, int arg
 //   return frame::run_single_board<sampling::run>(kProgram, kProfile, argc, argv);
 template <auto Stages, class Member>
 int run_single_board(const SingleBoardProgram& program, const Member& member, int argc, char** argv) {
-  if (const std::optional<int> status = start_single_board(program, argc, argv)) return *status;
-  return Stages(member);
+  if (const std::optional<int> status = start_single_board(program, argc, argv)) return checked_status(*status);
+  return checked_status(Stages(member));
 }
 
 enum class TwinTest {
@@ -117,13 +129,13 @@ struct BoardStages {
   const void* member = nullptr;
 };
 
-[[noreturn]] void run_board_loop(const BoardLoopProgram& program, BoardStages stages);
+[[noreturn]] void run_board_loop(const BoardLoopProgram& program, BoardStages stages, char** argv);
 
 // A program of the board-loop form: Stages(member) for every board. For example
-//   frame::run_board_loop<selftest::run_board>(kProgram, kMember);
+//   frame::run_board_loop<selftest::run_board>(kProgram, kMember, argv);
 template <auto Stages, class Member>
-[[noreturn]] void run_board_loop(const BoardLoopProgram& program, const Member& member) {
-  run_board_loop(program, BoardStages{[](const void* m) { Stages(*static_cast<const Member*>(m)); }, &member});
+[[noreturn]] void run_board_loop(const BoardLoopProgram& program, const Member& member, char** argv) {
+  run_board_loop(program, BoardStages{[](const void* m) { Stages(*static_cast<const Member*>(m)); }, &member}, argv);
 }
 
 // Common shapes of the identity rows.

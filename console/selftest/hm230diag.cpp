@@ -21,4 +21,4 @@ constexpr BoardLoopProgram kProgram{
 
 }  // namespace
 
-int main() { run_board_loop<selftest::run_board>(kProgram, selftest::member("hm230diag")); }
+int main(int, char** argv) { run_board_loop<selftest::run_board>(kProgram, selftest::member("hm230diag"), argv); }

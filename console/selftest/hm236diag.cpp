@@ -20,4 +20,4 @@ constexpr BoardLoopProgram kProgram{
 
 }  // namespace
 
-int main() { run_board_loop<selftest::run_board>(kProgram, selftest::member("hm236diag")); }
+int main(int, char** argv) { run_board_loop<selftest::run_board>(kProgram, selftest::member("hm236diag"), argv); }

@@ -17,4 +17,4 @@ constexpr BoardLoopProgram kProgram{
 
 }  // namespace
 
-int main() { run_board_loop<selftest::run_board>(kProgram, selftest::member("vx420diag")); }
+int main(int, char** argv) { run_board_loop<selftest::run_board>(kProgram, selftest::member("vx420diag"), argv); }

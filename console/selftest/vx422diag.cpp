@@ -18,4 +18,4 @@ constexpr BoardLoopProgram kProgram{
 
 }  // namespace
 
-int main() { run_board_loop<selftest::run_board>(kProgram, selftest::member("vx422diag")); }
+int main(int, char** argv) { run_board_loop<selftest::run_board>(kProgram, selftest::member("vx422diag"), argv); }
