@@ -16,12 +16,8 @@
 
 namespace frame {
 
+using regs::Register;
 using regs::Width;
-
-struct BoardRegister {
-  int32_t offset;
-  Width width;
-};
 
 // Process-wide state that the stages read.
 extern int32_t board_io_base;  // of the board being worked on
@@ -29,17 +25,16 @@ extern int model_flag;         // twin-model programs: 1 while the board is the 
 extern int bit3_seen;          // self-tests that tolerate status bit 3: 1 from the first status
                                // check that meets it on, for every later board too
 
-// Register access on the current board, with the width of the register.
-int32_t read_register(BoardRegister reg);
-void write_register(BoardRegister reg, int32_t value);
-
-// Register access through a layout's row: the access width is the map's.
-int32_t read(const regs::Map& map, int32_t offset);
-void write(const regs::Map& map, int32_t offset, int32_t value);
+// Register access on the current board, with the width of the register's
+// layout. The registers come from the maps of registers.h, whose rows and
+// accesses are checked for their direction when they compile.
+int32_t read(Register reg);
+void write(Register reg, int32_t value);
+void access(const regs::Access& a);  // a read's value is not used
 // Moves n samples from the data register into samples[0 ... n - 1] with one
 // block-read call: 2n byte reads (low byte first) on the byte map, n word
 // reads on the others.
-void read_samples(const regs::Map& map, uint16_t* samples, int32_t n);
+void read_samples(Register data, uint16_t* samples, int32_t n);
 
 // printf to standard output; the text shows at once, line end or not.
 void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -72,7 +67,7 @@ struct SingleBoardProgram {
   const char* usage;
   const char* name;  // in the detection messages
   int32_t device_code;
-  BoardRegister board_id;
+  Register board_id;
   uint16_t expected_id;
 };
 
@@ -104,21 +99,28 @@ struct TwinModels {
   const char* vx = nullptr;       // the VX model of the pair
 };
 
+// Texts of the board ID check that most programs share.
+inline constexpr char kIdMatch[] = "ボードID(%02xH)は正常で、";
+inline constexpr char kIdMismatch[] = "ボードID(=%02xH)は異常です。\n";
+
+// A board without a board number switch line.
+inline constexpr Register kNoSwitch = regs::absent(regs::Layout::Word);
+
 struct BoardLoopProgram {
-  const char* titles = nullptr;  // all title lines; none for nullptr
+  const char* titles;  // all title lines; none for nullptr
   const char* not_found_name;
-  TwinModels twin = {};
+  const char* count_name;  // none: no count message
   int32_t device_code;
-  const char* count_name = nullptr;  // none: no count message
-  const char* after_count = "";
-  BoardRegister board_id;
+  Register board_id;
   uint16_t expected_id;
+  Register board_switch;  // kNoSwitch: no switch line
+  const char* id_match = kIdMatch;
+  const char* id_mismatch = kIdMismatch;
+  TwinModels twin = {};
   uint16_t id_mask = 0;  // bits compared and printed; 0: all bits of the register
-  std::optional<BoardRegister> board_switch = std::nullopt;
+  const char* after_count = "";
   const char* switch_text = "ボード番号設定は(%d)です。\n";
   const char* board_heading = "%d枚目のボードのチェックをします。\n";
-  const char* id_match = "ボードID(%02xH)は正常で、";
-  const char* id_mismatch = "ボードID(=%02xH)は異常です。\n";
   const char* after_stop = "";
 };
 
@@ -137,12 +139,5 @@ template <auto Stages, class Member>
 [[noreturn]] void run_board_loop(const BoardLoopProgram& program, const Member& member, char** argv) {
   run_board_loop(program, BoardStages{[](const void* m) { Stages(*static_cast<const Member*>(m)); }, &member}, argv);
 }
-
-// Common shapes of the identity rows.
-constexpr BoardRegister kByteBoardId{regs::byte_map::kBoardId.offset, Width::Byte};
-constexpr BoardRegister kWordBoardId{regs::word_map::kBoardId.offset, Width::Word};
-constexpr BoardRegister kByteSwitch{regs::byte_map::kBoardSwitch.offset, Width::Byte};
-constexpr BoardRegister kWordSwitch{regs::word_map::kBoardSwitch.offset, Width::Word};
-constexpr BoardRegister kVx410Switch{regs::vx410_map::kBoardSwitch.offset, Width::Word};
 
 }  // namespace frame
