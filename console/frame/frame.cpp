@@ -24,7 +24,19 @@ namespace {
 constexpr int32_t kStartMode = 2;
 constexpr int kExitFailure = -1;
 
+// The program's name in messages on standard error: argv[0] without its
+// folder and extension.
 std::string program_name = "console program";
+
+void name_program(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') return;
+  std::string name = argv0;
+  name.erase(0, name.find_last_of("\\/") + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  program_name = name;
+}
+
+[[noreturn]] void end(int status);
 
 struct MatchList {
   int32_t slots[REGIO_SLOTS];
@@ -156,15 +168,11 @@ int checked_status(int status) {
   return kExitOutputLost;
 }
 
+namespace {
+
 void end(int status) { std::exit(checked_status(status)); }
 
-void name_program(const char* argv0) {
-  if (argv0 == nullptr || *argv0 == '\0') return;
-  std::string name = argv0;
-  name.erase(0, name.find_last_of("\\/") + 1);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  program_name = name;
-}
+}  // namespace
 
 int key_wait() { return console::getch(); }
 

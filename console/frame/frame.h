@@ -48,11 +48,6 @@ void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // its caller would otherwise read a normal status from a run it cannot see.
 inline constexpr int kExitOutputLost = 2;
 int checked_status(int status);
-[[noreturn]] void end(int status);
-
-// The program's name in messages on standard error: argv[0] without its
-// folder and extension.
-void name_program(const char* argv0);
 
 // One key from the console, without echo; and the test for a waiting key.
 int key_wait();
@@ -77,8 +72,7 @@ struct SingleBoardProgram {
 std::optional<int> start_single_board(const SingleBoardProgram& program, int argc, char** argv);
 
 // A program of the single-board form: the frame, then Stages(member), whose
-// result is the exit status. For example
-//   return frame::run_single_board<sampling::run>(kProgram, kProfile, argc, argv);
+// result is the exit status (sampling::run_program).
 template <auto Stages, class Member>
 int run_single_board(const SingleBoardProgram& program, const Member& member, int argc, char** argv) {
   if (const std::optional<int> status = start_single_board(program, argc, argv)) return checked_status(*status);
@@ -133,8 +127,8 @@ struct BoardStages {
 
 [[noreturn]] void run_board_loop(const BoardLoopProgram& program, BoardStages stages, char** argv);
 
-// A program of the board-loop form: Stages(member) for every board. For example
-//   frame::run_board_loop<selftest::run_board>(kProgram, kMember, argv);
+// A program of the board-loop form: Stages(member) for every board
+// (selftest::run_program, dx510diag).
 template <auto Stages, class Member>
 [[noreturn]] void run_board_loop(const BoardLoopProgram& program, const Member& member, char** argv) {
   run_board_loop(program, BoardStages{[](const void* m) { Stages(*static_cast<const Member*>(m)); }, &member}, argv);

@@ -67,22 +67,22 @@ constexpr Register absent(Layout layout) { return {-1, Direction::None, layout};
 // clang-format off
 namespace byte_map {
 constexpr Layout kLayout = Layout::Byte;
-constexpr Register kData           = reads (0x00, kLayout);  // FIFO; a sample is two reads, low byte first
-constexpr Register kChannel        = writes(0x00, kLayout);  // last channel to scan (VX-428, HM-236: two writes, low first)
-constexpr Register kRegister02     = writes(0x02, kLayout);  // VX-424B: 0x01 before each conversion run
-constexpr Register kSamplingControl= writes(0x03, kLayout);
-constexpr Register kStatus         = reads (0x05, kLayout);
-constexpr Register kFlagClear      = writes(0x05, kLayout);  // a 1 bit clears the latched bit in that position
-constexpr Register kManualSampling = reads (0x06, kLayout);  // a read starts one conversion
-constexpr Register kBoardId        = reads (0x07, kLayout);  // also the reset read
-constexpr Register kClockSelect    = writes(0x08, kLayout);
-constexpr Register kMemoryCount    = reads (0x08, kLayout);  // HM-236/232/234: four reads, lowest byte first
-constexpr Register kDivider        = writes(0x09, kLayout);  // paired-count divider, four bytes
-constexpr Register kBoardSwitch    = reads (0x0B, kLayout);
-constexpr Register kTwinWrite      = writes(0x0B, kLayout);  // HM-232, HM-234 identification
-constexpr Register kTwinRead       = both  (0x0C, kLayout);  // HM-232, HM-234 identification
-constexpr Register kRegister0D     = writes(0x0D, kLayout);  // VX-428, HM-236: 0x00 after the clock select
-constexpr Register kTwinInvert     = both  (0x0E, kLayout);  // HM-236 identification
+constexpr Register kData            = reads (0x00, kLayout);  // FIFO; a sample is two reads, low byte first
+constexpr Register kChannel         = writes(0x00, kLayout);  // last channel to scan (VX-428, HM-236: two writes, low first)
+constexpr Register kRegister02      = writes(0x02, kLayout);  // VX-424B: 0x01 before each conversion run
+constexpr Register kSamplingControl = writes(0x03, kLayout);
+constexpr Register kStatus          = reads (0x05, kLayout);
+constexpr Register kFlagClear       = writes(0x05, kLayout);  // a 1 bit clears the latched bit in that position
+constexpr Register kManualSampling  = reads (0x06, kLayout);  // a read starts one conversion
+constexpr Register kBoardId         = reads (0x07, kLayout);  // also the reset read
+constexpr Register kClockSelect     = writes(0x08, kLayout);
+constexpr Register kMemoryCount     = reads (0x08, kLayout);  // HM-236/232/234: four reads, lowest byte first
+constexpr Register kDivider         = writes(0x09, kLayout);  // paired-count divider, four bytes
+constexpr Register kBoardSwitch     = reads (0x0B, kLayout);
+constexpr Register kTwinWrite       = writes(0x0B, kLayout);  // HM-232, HM-234 identification
+constexpr Register kTwinRead        = both  (0x0C, kLayout);  // HM-232, HM-234 identification
+constexpr Register kRegister0D      = writes(0x0D, kLayout);  // VX-428, HM-236: 0x00 after the clock select
+constexpr Register kTwinInvert      = both  (0x0E, kLayout);  // HM-236 identification
 // sampling control values
 constexpr int32_t kStartPaced = 0x81;
 constexpr int32_t kStop = 0x00;
@@ -90,19 +90,19 @@ constexpr int32_t kStop = 0x00;
 
 namespace word_map {
 constexpr Layout kLayout = Layout::Word;
-constexpr Register kData           = reads (0x00, kLayout);  // FIFO; one word per sample
-constexpr Register kChannel        = writes(0x00, kLayout);  // last channel, or (VX-412, VX-414) the channel list
-constexpr Register kRegister04     = writes(0x04, kLayout);  // VX-414: 0x0042 before the channel list
-constexpr Register kSamplingControl= writes(0x06, kLayout);
-constexpr Register kStatus         = reads (0x0A, kLayout);
-constexpr Register kFlagClear      = writes(0x0A, kLayout);
-constexpr Register kManualSampling = reads (0x0C, kLayout);
-constexpr Register kBoardId        = reads (0x0E, kLayout);  // also the reset read
-constexpr Register kClockSelect    = writes(0x10, kLayout);
-constexpr Register kMemoryCount    = reads (0x10, kLayout);  // HM-230: low 16 bits, then high 16 bits
-constexpr Register kDivider        = writes(0x12, kLayout);  // paired-count (VX-412, VX-414) or 32-bit
-constexpr Register kBoardSwitch    = reads (0x16, kLayout);  // VX-418, HM-230
-constexpr Register kTwinWriteBack  = both  (0x1E, kLayout);  // HM-230 identification
+constexpr Register kData            = reads (0x00, kLayout);  // FIFO; one word per sample
+constexpr Register kChannel         = writes(0x00, kLayout);  // last channel, or (VX-412, VX-414) the channel list
+constexpr Register kRegister04      = writes(0x04, kLayout);  // VX-414: 0x0042 before the channel list
+constexpr Register kSamplingControl = writes(0x06, kLayout);
+constexpr Register kStatus          = reads (0x0A, kLayout);
+constexpr Register kFlagClear       = writes(0x0A, kLayout);
+constexpr Register kManualSampling  = reads (0x0C, kLayout);
+constexpr Register kBoardId         = reads (0x0E, kLayout);  // also the reset read
+constexpr Register kClockSelect     = writes(0x10, kLayout);
+constexpr Register kMemoryCount     = reads (0x10, kLayout);  // HM-230: low 16 bits, then high 16 bits
+constexpr Register kDivider         = writes(0x12, kLayout);  // paired-count (VX-412, VX-414) or 32-bit
+constexpr Register kBoardSwitch     = reads (0x16, kLayout);  // VX-418, HM-230
+constexpr Register kTwinWriteBack   = both  (0x1E, kLayout);  // HM-230 identification
 constexpr uint16_t kMemorySizeBit = 0x8000;                  // in kTwinWriteBack: the 16M-word version
 // sampling control values
 constexpr int32_t kStartPaced = 0x0081;
@@ -111,18 +111,18 @@ constexpr int32_t kStop = 0x0000;
 
 namespace vx410_map {
 constexpr Layout kLayout = Layout::Vx410;
-constexpr Register kData           = reads (0x00, kLayout);
-constexpr Register kChannel        = writes(0x00, kLayout);  // successive writes build the channel list
-constexpr Register kTriggerControl = writes(0x06, kLayout);
-constexpr Register kSamplingControl= writes(0x08, kLayout);
-constexpr Register kManualSampling = reads (0x08, kLayout);
-constexpr Register kStatus         = reads (0x0A, kLayout);
-constexpr Register kFlagClear      = writes(0x0A, kLayout);
-constexpr Register kBoardId        = reads (0x0E, kLayout);  // also the reset read
-constexpr Register kClockSelect    = writes(0x12, kLayout);
-constexpr Register kDivider        = writes(0x14, kLayout);  // 32-bit divider
-constexpr Register kSampleCounter  = writes(0x16, kLayout);  // 32-bit count, low word first
-constexpr Register kBoardSwitch    = reads (0x1A, kLayout);
+constexpr Register kData            = reads (0x00, kLayout);
+constexpr Register kChannel         = writes(0x00, kLayout);  // successive writes build the channel list
+constexpr Register kTriggerControl  = writes(0x06, kLayout);
+constexpr Register kSamplingControl = writes(0x08, kLayout);
+constexpr Register kManualSampling  = reads (0x08, kLayout);
+constexpr Register kStatus          = reads (0x0A, kLayout);
+constexpr Register kFlagClear       = writes(0x0A, kLayout);
+constexpr Register kBoardId         = reads (0x0E, kLayout);  // also the reset read
+constexpr Register kClockSelect     = writes(0x12, kLayout);
+constexpr Register kDivider         = writes(0x14, kLayout);  // 32-bit divider
+constexpr Register kSampleCounter   = writes(0x16, kLayout);  // 32-bit count, low word first
+constexpr Register kBoardSwitch     = reads (0x1A, kLayout);
 // sampling control and trigger control values
 constexpr int32_t kStartPaced = 0x0002;
 constexpr int32_t kStartCounted = 0x0004;
@@ -134,14 +134,14 @@ constexpr int32_t kTriggerDisable = 0x0000;
 // DX-510: every register is a word register.
 namespace dx510_map {
 constexpr Layout kLayout = Layout::Dx510;
-constexpr Register kBoardSwitch    = reads (0x08, kLayout);
-constexpr Register kCount0C        = writes(0x0C, kLayout);  // two writes before each set-up
-constexpr Register kCounter        = both  (0x0E, kLayout);  // two writes preset it; a read gives its value
-constexpr Register kSamplingControl= both  (0x10, kLayout);  // 0x80 or 0, paired with kSamplingStart
-constexpr Register kSamplingStart  = writes(0x12, kLayout);  // 1 first sampling, 3 later ones, 0 between
-constexpr Register kStatus         = reads (0x18, kLayout);  // low 8 bits: the status value
-constexpr Register kStatusClear    = writes(0x18, kLayout);  // 0xC0 clears the end flags, 1 the FIFO
-constexpr Register kBoardId        = both  (0x1E, kLayout);  // ID in the low 8 bits; 1 is written before each set-up
+constexpr Register kBoardSwitch     = reads (0x08, kLayout);
+constexpr Register kCount0C         = writes(0x0C, kLayout);  // two writes before each set-up
+constexpr Register kCounter         = both  (0x0E, kLayout);  // two writes preset it; a read gives its value
+constexpr Register kSamplingControl = both  (0x10, kLayout);  // 0x80 or 0, paired with kSamplingStart
+constexpr Register kSamplingStart   = writes(0x12, kLayout);  // 1 first sampling, 3 later ones, 0 between
+constexpr Register kStatus          = reads (0x18, kLayout);  // low 8 bits: the status value
+constexpr Register kStatusClear     = writes(0x18, kLayout);  // 0xC0 clears the end flags, 1 the FIFO
+constexpr Register kBoardId         = both  (0x1E, kLayout);  // ID in the low 8 bits; 1 is written before each set-up
 }  // namespace dx510_map
 // clang-format on
 

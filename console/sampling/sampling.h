@@ -47,7 +47,6 @@ struct List {
 // Register accesses of a row, each checked for its direction: wr(kStatus, ...)
 // does not compile.
 using regs::Access;
-using regs::rd;
 using regs::wr;
 using Accesses = List<Access, 2>;
 using DividerValues = List<int32_t, 4>;  // in write order: four bytes (paired count) or two words
