@@ -7,6 +7,8 @@ namespace dx510 {
 namespace {
 
 using namespace regs::dx510_map;
+using regs::rd;
+using regs::wr;
 
 // clang-format off
 constexpr Access kFirstSampling[] = {
@@ -36,18 +38,11 @@ constexpr Access kCountPass[] = {
     wr(kSamplingControl, 0), wr(kSamplingStart, 0), wr(kSamplingControl, 0x80), wr(kSamplingStart, 3)};
 // clang-format on
 
-constexpr frame::BoardRegister word(regs::Register reg) { return {reg.offset, regs::Width::Word}; }
-
 void run(std::span<const Access> setup) {
-  for (const Access& a : setup) {
-    if (a.write)
-      frame::write_register(word(a.reg), a.value);
-    else
-      frame::read_register(word(a.reg));
-  }
+  for (const Access& a : setup) frame::access(a);
 }
 
-uint32_t status_value() { return static_cast<uint32_t>(frame::read_register(word(kStatus))) & 0xFF; }
+uint32_t status_value() { return static_cast<uint32_t>(frame::read(kStatus)) & 0xFF; }
 
 void status_test(const StatusTest& test) {
   const uint32_t s = status_value();
@@ -59,7 +54,7 @@ void status_test(const StatusTest& test) {
 // sampling count (the set-up's own sampling).
 void counter_check(int32_t sampling_count) {
   frame::out("FIFO HALF = (%d)です。\n", sampling_count);
-  const int32_t counter = frame::read_register(word(kCounter)) & 0xFFFF;
+  const int32_t counter = frame::read(kCounter) & 0xFFFF;
   frame::out("ｶｳﾝﾀ値(%d)を確認します。\n", sampling_count);
   const int32_t expected = 0xFFFF - counter - 1;
   if (sampling_count == expected) {

@@ -10,22 +10,9 @@
 
 namespace dx510 {
 
-// One register access of a set-up. A read's value is not used.
-struct Access {
-  bool write;
-  regs::Register reg;
-  int32_t value;
-};
-
-consteval Access wr(regs::Register reg, int32_t value) {
-  if (reg.access == regs::Access::Read) throw "a write to a read-only register";
-  return {true, reg, value};
-}
-
-consteval Access rd(regs::Register reg) {
-  if (reg.access == regs::Access::Write) throw "a read of a write-only register";
-  return {false, reg, 0};
-}
+// The set-ups are rows of register accesses, each checked for its direction
+// when it compiles (regs::wr, regs::rd); a read's value is not used.
+using regs::Access;
 
 struct StatusTest {
   uint8_t expected;

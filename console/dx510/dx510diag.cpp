@@ -8,14 +8,15 @@ using namespace frame;
 using namespace regs::dx510_map;
 
 constexpr BoardLoopProgram kProgram{
+    .titles = nullptr,
     .not_found_name = "DX-510",
-    .device_code = 0x111,
     .count_name = "DX-510",
-    .after_count = "\n",
-    .board_id = BoardRegister{kBoardId.offset, Width::Word},
+    .device_code = 0x111,
+    .board_id = kBoardId,
     .expected_id = 0x2B,
+    .board_switch = kBoardSwitch,
     .id_mask = 0xFF,
-    .board_switch = BoardRegister{kBoardSwitch.offset, Width::Word},
+    .after_count = "\n",
     .switch_text = "ボード番号設定は(%x)です。\n",
     .board_heading = "%d番目に検出されたボードのチェックをします。\n",
     .after_stop = "\n",
@@ -23,4 +24,4 @@ constexpr BoardLoopProgram kProgram{
 
 }  // namespace
 
-int main() { run_board_loop<dx510::check_board>(kProgram, dx510::kBoardCheck); }
+int main(int, char** argv) { run_board_loop<dx510::check_board>(kProgram, dx510::kBoardCheck, argv); }

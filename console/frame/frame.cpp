@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "keys.h"
 #include "regio32.h"
@@ -23,12 +24,26 @@ namespace {
 constexpr int32_t kStartMode = 2;
 constexpr int kExitFailure = -1;
 
+// The program's name in messages on standard error: argv[0] without its
+// folder and extension.
+std::string program_name = "console program";
+
+void name_program(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') return;
+  std::string name = argv0;
+  name.erase(0, name.find_last_of("\\/") + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  program_name = name;
+}
+
+[[noreturn]] void end(int status);
+
 struct MatchList {
   int32_t slots[REGIO_SLOTS];
   int count;
 };
 
-uint16_t width_mask(Width width) { return width == Width::Byte ? 0xFF : 0xFFFF; }
+uint16_t width_mask(Register reg) { return regs::width_of(reg.layout) == Width::Byte ? 0xFF : 0xFFFF; }
 
 // Steps shared by both forms: open the driver and list the slots that hold
 // the program's device code, in ascending order.
@@ -39,7 +54,7 @@ MatchList find_boards(int32_t device_code) {
   const int32_t rc = Open_Driver(device_table);
   if (rc != 0) {
     out("Open_Driverでエラー(%d)が発生しました。\n", rc);
-    std::exit(kExitFailure);
+    end(kExitFailure);
   }
   for (int32_t slot = 0; slot < REGIO_SLOTS; ++slot) {
     if (device_table[slot] == device_code) list.slots[list.count++] = slot;
@@ -58,41 +73,41 @@ void start_board(int32_t slot) {
 // Byte latch test of the HM-236 (0x0E) and of the HM-232 and HM-234 (read
 // 0x0C, write 0x0B): read, write a probe, read back, write the value read
 // first. A changed read-back is the HM model, whose register is then set to 0.
-bool latch_answers(BoardRegister read, BoardRegister write, bool invert) {
-  const int32_t v = read_register(read) & 0xFF;
-  write_register(write, invert ? (v == 0 ? 1 : 0) : v);
-  const int32_t r = read_register(read) & 0xFF;
-  write_register(write, v);
+bool latch_answers(Register from, Register to, bool invert) {
+  const int32_t v = read(from) & 0xFF;
+  write(to, invert ? (v == 0 ? 1 : 0) : v);
+  const int32_t r = read(from) & 0xFF;
+  write(to, v);
   if (r == v) return false;
-  write_register(write, 0);
+  write(to, 0);
   return true;
 }
 
 // Tells the HM model of a pair from the VX model by a register test, sets
 // the model flag and returns the model's name.
 const char* identify_twin(const TwinModels& twin) {
-  constexpr BoardRegister kInvert{regs::byte_map::kTwinInvert.offset, Width::Byte};
-  constexpr BoardRegister kReadBack{regs::byte_map::kTwinRead.offset, Width::Byte};
-  constexpr BoardRegister kWriteTo{regs::byte_map::kTwinWrite.offset, Width::Byte};
-  constexpr BoardRegister kWriteBack{regs::word_map::kTwinWriteBack.offset, Width::Word};
+  using regs::byte_map::kTwinInvert;
+  using regs::byte_map::kTwinRead;
+  using regs::byte_map::kTwinWrite;
+  using regs::word_map::kTwinWriteBack;
 
   model_flag = 0;
   switch (twin.test) {
     case TwinTest::None: return nullptr;
     case TwinTest::Inverting:
-      model_flag = latch_answers(kInvert, kInvert, true) ? 1 : 0;
+      model_flag = latch_answers(kTwinInvert, kTwinInvert, true) ? 1 : 0;
       return model_flag ? twin.hm : twin.vx;
     case TwinTest::ReadWrite:
-      model_flag = latch_answers(kReadBack, kWriteTo, false) ? 1 : 0;
+      model_flag = latch_answers(kTwinRead, kTwinWrite, false) ? 1 : 0;
       return model_flag ? twin.hm : twin.vx;
     case TwinTest::WriteBack: {
-      const int32_t v = read_register(kWriteBack) & 0xFFFF;
-      write_register(kWriteBack, v);
-      const int32_t r = read_register(kWriteBack) & 0xFFFF;
+      const int32_t v = read(kTwinWriteBack) & 0xFFFF;
+      write(kTwinWriteBack, v);
+      const int32_t r = read(kTwinWriteBack) & 0xFFFF;
       if (r == v) return twin.vx;
-      const bool large = (read_register(kWriteBack) & regs::word_map::kMemorySizeBit) != 0;
+      const bool large = (read(kTwinWriteBack) & regs::word_map::kMemorySizeBit) != 0;
       model_flag = 1;
-      write_register(kWriteBack, 0);
+      write(kTwinWriteBack, 0);
       return large ? twin.hm_16mw : twin.hm;
     }
   }
@@ -101,36 +116,33 @@ const char* identify_twin(const TwinModels& twin) {
 
 }  // namespace
 
-int32_t read_register(BoardRegister reg) {
-  return reg.width == Width::Byte ? ReadByte(board_io_base, reg.offset) : ReadWord(board_io_base, reg.offset);
+int32_t read(Register reg) {
+  return regs::width_of(reg.layout) == Width::Byte ? ReadByte(board_io_base, reg.offset)
+                                                   : ReadWord(board_io_base, reg.offset);
 }
 
-void write_register(BoardRegister reg, int32_t value) {
-  if (reg.width == Width::Byte) {
+void write(Register reg, int32_t value) {
+  if (regs::width_of(reg.layout) == Width::Byte) {
     WriteByte(board_io_base, reg.offset, value);
   } else {
     WriteWord(board_io_base, reg.offset, value);
   }
 }
 
-int32_t read(const regs::Map& map, int32_t offset) {
-  return map.width == Width::Byte ? ReadByte(board_io_base, offset) : ReadWord(board_io_base, offset);
-}
-
-void write(const regs::Map& map, int32_t offset, int32_t value) {
-  if (map.width == Width::Byte) {
-    WriteByte(board_io_base, offset, value);
+void access(const regs::Access& a) {
+  if (a.write) {
+    write(a.reg, a.value);
   } else {
-    WriteWord(board_io_base, offset, value);
+    read(a.reg);
   }
 }
 
-void read_samples(const regs::Map& map, uint16_t* samples, int32_t n) {
-  if (map.width == Width::Byte) {
+void read_samples(Register data, uint16_t* samples, int32_t n) {
+  if (regs::width_of(data.layout) == Width::Byte) {
     // the buffer's bytes in memory order: each sample's low byte first
-    ReadByteBlock(board_io_base, map.data, 2 * n, reinterpret_cast<uint8_t*>(samples));
+    ReadByteBlock(board_io_base, data.offset, 2 * n, reinterpret_cast<uint8_t*>(samples));
   } else {
-    ReadWordBlock(board_io_base, map.data, n, samples);
+    ReadWordBlock(board_io_base, data.offset, n, samples);
   }
 }
 
@@ -145,8 +157,22 @@ void out(const char* format, ...) {
 void close_and_exit() {
   const int32_t rc = Close_Driver();
   if (rc != 0) out("Close_Driverでエラー(%d)が発生しました。\n", rc);
-  std::exit(kExitFailure);
+  end(kExitFailure);
 }
+
+// out() flushes every text, so a failed write has already set the stream's
+// error flag; the flush here covers the texts printed without out().
+int checked_status(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "%s: the output could not be written to standard output\n", program_name.c_str());
+  return kExitOutputLost;
+}
+
+namespace {
+
+void end(int status) { std::exit(checked_status(status)); }
+
+}  // namespace
 
 int key_wait() { return console::getch(); }
 
@@ -170,6 +196,7 @@ std::optional<int32_t> parse_board_no(std::string_view text) {
 }
 
 std::optional<int> start_single_board(const SingleBoardProgram& program, int argc, char** argv) {
+  if (argc > 0) name_program(argv[0]);
   out("%s", program.title);
   std::optional<int32_t> board_no = 0;
   if (argc == 2) {
@@ -191,7 +218,7 @@ std::optional<int> start_single_board(const SingleBoardProgram& program, int arg
   }
 
   start_board(list.slots[*board_no]);
-  const int32_t id = read_register(program.board_id) & 0xFFFF;
+  const int32_t id = read(program.board_id) & 0xFFFF;
   if (id != program.expected_id) {
     out("ボードID(=%02xH)が異常です。\n", id);
     close_and_exit();
@@ -199,7 +226,8 @@ std::optional<int> start_single_board(const SingleBoardProgram& program, int arg
   return std::nullopt;
 }
 
-void run_board_loop(const BoardLoopProgram& program, BoardStages stages) {
+void run_board_loop(const BoardLoopProgram& program, BoardStages stages, char** argv) {
+  if (argv != nullptr) name_program(argv[0]);
   if (program.titles != nullptr) out("%s", program.titles);
   const MatchList list = find_boards(program.device_code);
   if (list.count == 0) {
@@ -218,14 +246,14 @@ void run_board_loop(const BoardLoopProgram& program, BoardStages stages) {
       out("%d枚目のボードは", k + 1);
       out("%sです。\n", identify_twin(program.twin));
     }
-    const uint16_t mask = program.id_mask != 0 ? program.id_mask : width_mask(program.board_id.width);
-    const int32_t id = read_register(program.board_id) & mask;
+    const uint16_t mask = program.id_mask != 0 ? program.id_mask : width_mask(program.board_id);
+    const int32_t id = read(program.board_id) & mask;
     if (id != program.expected_id) {
       out(program.id_mismatch, id);
       close_and_exit();
     }
     out(program.id_match, id);
-    if (program.board_switch) out(program.switch_text, read_register(*program.board_switch) & 0x0F);
+    if (readable(program.board_switch)) out(program.switch_text, read(program.board_switch) & 0x0F);
     if (stages.run != nullptr) stages.run(stages.member);
     const int32_t rc = Stop_Driver(board_io_base);
     if (rc != 0) {

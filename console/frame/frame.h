@@ -16,12 +16,8 @@
 
 namespace frame {
 
+using regs::Register;
 using regs::Width;
-
-struct BoardRegister {
-  int32_t offset;
-  Width width;
-};
 
 // Process-wide state that the stages read.
 extern int32_t board_io_base;  // of the board being worked on
@@ -29,23 +25,29 @@ extern int model_flag;         // twin-model programs: 1 while the board is the 
 extern int bit3_seen;          // self-tests that tolerate status bit 3: 1 from the first status
                                // check that meets it on, for every later board too
 
-// Register access on the current board, with the width of the register.
-int32_t read_register(BoardRegister reg);
-void write_register(BoardRegister reg, int32_t value);
-
-// Register access through a layout's row: the access width is the map's.
-int32_t read(const regs::Map& map, int32_t offset);
-void write(const regs::Map& map, int32_t offset, int32_t value);
+// Register access on the current board, with the width of the register's
+// layout. The registers come from the maps of registers.h, whose rows and
+// accesses are checked for their direction when they compile.
+int32_t read(Register reg);
+void write(Register reg, int32_t value);
+void access(const regs::Access& a);  // a read's value is not used
 // Moves n samples from the data register into samples[0 ... n - 1] with one
 // block-read call: 2n byte reads (low byte first) on the byte map, n word
 // reads on the others.
-void read_samples(const regs::Map& map, uint16_t* samples, int32_t n);
+void read_samples(Register data, uint16_t* samples, int32_t n);
 
 // printf to standard output; the text shows at once, line end or not.
 void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Closes the driver and ends the process with status -1, on every path.
 [[noreturn]] void close_and_exit();
+
+// Every end of a program passes here. A program whose standard output could
+// not take what it printed (a full disk, a closed file) ends with
+// kExitOutputLost instead of `status`, after one line on standard error:
+// its caller would otherwise read a normal status from a run it cannot see.
+inline constexpr int kExitOutputLost = 2;
+int checked_status(int status);
 
 // One key from the console, without echo; and the test for a waiting key.
 int key_wait();
@@ -60,7 +62,7 @@ struct SingleBoardProgram {
   const char* usage;
   const char* name;  // in the detection messages
   int32_t device_code;
-  BoardRegister board_id;
+  Register board_id;
   uint16_t expected_id;
 };
 
@@ -70,12 +72,11 @@ struct SingleBoardProgram {
 std::optional<int> start_single_board(const SingleBoardProgram& program, int argc, char** argv);
 
 // A program of the single-board form: the frame, then Stages(member), whose
-// result is the exit status. For example
-//   return frame::run_single_board<sampling::run>(kProgram, kProfile, argc, argv);
+// result is the exit status (sampling::run_program).
 template <auto Stages, class Member>
 int run_single_board(const SingleBoardProgram& program, const Member& member, int argc, char** argv) {
-  if (const std::optional<int> status = start_single_board(program, argc, argv)) return *status;
-  return Stages(member);
+  if (const std::optional<int> status = start_single_board(program, argc, argv)) return checked_status(*status);
+  return checked_status(Stages(member));
 }
 
 enum class TwinTest {
@@ -92,21 +93,28 @@ struct TwinModels {
   const char* vx = nullptr;       // the VX model of the pair
 };
 
+// Texts of the board ID check that most programs share.
+inline constexpr char kIdMatch[] = "ボードID(%02xH)は正常で、";
+inline constexpr char kIdMismatch[] = "ボードID(=%02xH)は異常です。\n";
+
+// A board without a board number switch line.
+inline constexpr Register kNoSwitch = regs::absent(regs::Layout::Word);
+
 struct BoardLoopProgram {
-  const char* titles = nullptr;  // all title lines; none for nullptr
+  const char* titles;  // all title lines; none for nullptr
   const char* not_found_name;
-  TwinModels twin = {};
+  const char* count_name;  // none: no count message
   int32_t device_code;
-  const char* count_name = nullptr;  // none: no count message
-  const char* after_count = "";
-  BoardRegister board_id;
+  Register board_id;
   uint16_t expected_id;
+  Register board_switch;  // kNoSwitch: no switch line
+  const char* id_match = kIdMatch;
+  const char* id_mismatch = kIdMismatch;
+  TwinModels twin = {};
   uint16_t id_mask = 0;  // bits compared and printed; 0: all bits of the register
-  std::optional<BoardRegister> board_switch = std::nullopt;
+  const char* after_count = "";
   const char* switch_text = "ボード番号設定は(%d)です。\n";
   const char* board_heading = "%d枚目のボードのチェックをします。\n";
-  const char* id_match = "ボードID(%02xH)は正常で、";
-  const char* id_mismatch = "ボードID(=%02xH)は異常です。\n";
   const char* after_stop = "";
 };
 
@@ -117,20 +125,13 @@ struct BoardStages {
   const void* member = nullptr;
 };
 
-[[noreturn]] void run_board_loop(const BoardLoopProgram& program, BoardStages stages);
+[[noreturn]] void run_board_loop(const BoardLoopProgram& program, BoardStages stages, char** argv);
 
-// A program of the board-loop form: Stages(member) for every board. For example
-//   frame::run_board_loop<selftest::run_board>(kProgram, kMember);
+// A program of the board-loop form: Stages(member) for every board
+// (selftest::run_program, dx510diag).
 template <auto Stages, class Member>
-[[noreturn]] void run_board_loop(const BoardLoopProgram& program, const Member& member) {
-  run_board_loop(program, BoardStages{[](const void* m) { Stages(*static_cast<const Member*>(m)); }, &member});
+[[noreturn]] void run_board_loop(const BoardLoopProgram& program, const Member& member, char** argv) {
+  run_board_loop(program, BoardStages{[](const void* m) { Stages(*static_cast<const Member*>(m)); }, &member}, argv);
 }
-
-// Common shapes of the identity rows.
-constexpr BoardRegister kByteBoardId{regs::byte_map::kBoardId.offset, Width::Byte};
-constexpr BoardRegister kWordBoardId{regs::word_map::kBoardId.offset, Width::Word};
-constexpr BoardRegister kByteSwitch{regs::byte_map::kBoardSwitch.offset, Width::Byte};
-constexpr BoardRegister kWordSwitch{regs::word_map::kBoardSwitch.offset, Width::Word};
-constexpr BoardRegister kVx410Switch{regs::vx410_map::kBoardSwitch.offset, Width::Word};
 
 }  // namespace frame

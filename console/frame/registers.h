@@ -1,150 +1,218 @@
-// Register maps of the analog-input boards.
+// Register maps of the analog-input boards and of the DX-510.
 //
-// Three layouts: the byte register map (VX-424, VX-424B, VX-420, VX-416,
-// VX-422, VX-428, HM-236, HM-232, HM-234), the word register map (VX-412,
-// VX-414, VX-418, VX-426, HM-230) and the VX-410's own map. Offsets are from
-// the board I/O base; a read and a write at one offset may reach two
-// different registers, so each register carries its direction.
+// Three layouts for the analog-input boards: the byte register map (VX-424,
+// VX-424B, VX-420, VX-416, VX-422, VX-428, HM-236, HM-232, HM-234), the word
+// register map (VX-412, VX-414, VX-418, VX-426, HM-230) and the VX-410's own
+// map. Offsets are from the board I/O base; a read and a write at one offset
+// may reach two different registers, so each register carries its direction,
+// and every access that a program's row names is checked against it when the
+// row compiles (wr, rd).
 #pragma once
 
 #include <cstdint>
 
 namespace regs {
 
-enum class Access { Read, Write, ReadWrite };
+enum class Direction : uint8_t {
+  None,  // the layout has no such register
+  Read,
+  Write,
+  ReadWrite,
+};
 
 // Every register of a board is reached with one access width (byte boards:
 // ReadByte, WriteByte, ReadByteBlock; the others the word calls).
-enum class Width { Byte, Word };
+enum class Width : uint8_t { Byte, Word };
+
+enum class Layout : uint8_t { Byte, Word, Vx410, Dx510 };
+
+constexpr Width width_of(Layout layout) { return layout == Layout::Byte ? Width::Byte : Width::Word; }
 
 struct Register {
   int32_t offset;
-  Access access;
+  Direction direction;
+  Layout layout;
 };
+
+constexpr bool readable(Register reg) {
+  return reg.direction == Direction::Read || reg.direction == Direction::ReadWrite;
+}
+constexpr bool writable(Register reg) {
+  return reg.direction == Direction::Write || reg.direction == Direction::ReadWrite;
+}
+
+// One register access of a program's row: a write of a value, or a read
+// whose value is not used.
+struct Access {
+  bool write;
+  Register reg;
+  int32_t value;
+};
+
+consteval Access wr(Register reg, int32_t value) {
+  if (!writable(reg)) throw "a write to a register that cannot be written";
+  return {true, reg, value};
+}
+
+consteval Access rd(Register reg) {
+  if (!readable(reg)) throw "a read of a register that cannot be read";
+  return {false, reg, 0};
+}
+
+constexpr Register reads(int32_t offset, Layout layout) { return {offset, Direction::Read, layout}; }
+constexpr Register writes(int32_t offset, Layout layout) { return {offset, Direction::Write, layout}; }
+constexpr Register both(int32_t offset, Layout layout) { return {offset, Direction::ReadWrite, layout}; }
+constexpr Register absent(Layout layout) { return {-1, Direction::None, layout}; }
 
 // clang-format off
 namespace byte_map {
-constexpr Register kData{0x00, Access::Read};              // FIFO; a sample is two reads, low byte first
-constexpr Register kChannel{0x00, Access::Write};          // last channel to scan (VX-428, HM-236: two writes, low first)
-constexpr Register kRegister02{0x02, Access::Write};       // VX-424B: 0x01 before each conversion run
-constexpr Register kSamplingControl{0x03, Access::Write};  // 0x81 start paced, 0x00 stop
-constexpr Register kStatus{0x05, Access::Read};
-constexpr Register kFlagClear{0x05, Access::Write};        // a 1 bit clears that latched flag
-constexpr Register kManualSampling{0x06, Access::Read};    // a read starts one conversion
-constexpr Register kBoardId{0x07, Access::Read};           // also the reset read
-constexpr Register kClockSelect{0x08, Access::Write};
-constexpr Register kMemoryCount{0x08, Access::Read};       // HM-236/232/234: four reads, lowest byte first
-constexpr Register kDivider{0x09, Access::Write};          // paired-count divider, four bytes
-constexpr Register kBoardSwitch{0x0B, Access::Read};
-constexpr Register kTwinWrite{0x0B, Access::Write};        // HM-232, HM-234 identification
-constexpr Register kTwinRead{0x0C, Access::ReadWrite};     // HM-232, HM-234 identification
-constexpr Register kRegister0D{0x0D, Access::Write};       // VX-428, HM-236: 0x00 after the clock select
-constexpr Register kTwinInvert{0x0E, Access::ReadWrite};   // HM-236 identification
+constexpr Layout kLayout = Layout::Byte;
+constexpr Register kData            = reads (0x00, kLayout);  // FIFO; a sample is two reads, low byte first
+constexpr Register kChannel         = writes(0x00, kLayout);  // last channel to scan (VX-428, HM-236: two writes, low first)
+constexpr Register kRegister02      = writes(0x02, kLayout);  // VX-424B: 0x01 before each conversion run
+constexpr Register kSamplingControl = writes(0x03, kLayout);
+constexpr Register kStatus          = reads (0x05, kLayout);
+constexpr Register kFlagClear       = writes(0x05, kLayout);  // a 1 bit clears the latched bit in that position
+constexpr Register kManualSampling  = reads (0x06, kLayout);  // a read starts one conversion
+constexpr Register kBoardId         = reads (0x07, kLayout);  // also the reset read
+constexpr Register kClockSelect     = writes(0x08, kLayout);
+constexpr Register kMemoryCount     = reads (0x08, kLayout);  // HM-236/232/234: four reads, lowest byte first
+constexpr Register kDivider         = writes(0x09, kLayout);  // paired-count divider, four bytes
+constexpr Register kBoardSwitch     = reads (0x0B, kLayout);
+constexpr Register kTwinWrite       = writes(0x0B, kLayout);  // HM-232, HM-234 identification
+constexpr Register kTwinRead        = both  (0x0C, kLayout);  // HM-232, HM-234 identification
+constexpr Register kRegister0D      = writes(0x0D, kLayout);  // VX-428, HM-236: 0x00 after the clock select
+constexpr Register kTwinInvert      = both  (0x0E, kLayout);  // HM-236 identification
+// sampling control values
+constexpr int32_t kStartPaced = 0x81;
+constexpr int32_t kStop = 0x00;
 }  // namespace byte_map
-// clang-format on
 
-// clang-format off
 namespace word_map {
-constexpr Register kData{0x00, Access::Read};              // FIFO; one word per sample
-constexpr Register kChannel{0x00, Access::Write};          // last channel, or (VX-412, VX-414) the channel list
-constexpr Register kRegister04{0x04, Access::Write};       // VX-414: 0x0042 before the channel list
-constexpr Register kSamplingControl{0x06, Access::Write};  // 0x81 start paced, 0x00 stop
-constexpr Register kStatus{0x0A, Access::Read};
-constexpr Register kFlagClear{0x0A, Access::Write};
-constexpr Register kManualSampling{0x0C, Access::Read};
-constexpr Register kBoardId{0x0E, Access::Read};           // also the reset read
-constexpr Register kClockSelect{0x10, Access::Write};
-constexpr Register kMemoryCount{0x10, Access::Read};       // HM-230: low 16 bits, then high 16 bits
-constexpr Register kDivider{0x12, Access::Write};          // paired-count (VX-412, VX-414) or 32-bit
-constexpr Register kBoardSwitch{0x16, Access::Read};       // VX-418, HM-230
-constexpr Register kTwinWriteBack{0x1E, Access::ReadWrite};  // HM-230 identification
-constexpr uint16_t kMemorySizeBit = 0x8000;                // in kTwinWriteBack: the 16M-word version
+constexpr Layout kLayout = Layout::Word;
+constexpr Register kData            = reads (0x00, kLayout);  // FIFO; one word per sample
+constexpr Register kChannel         = writes(0x00, kLayout);  // last channel, or (VX-412, VX-414) the channel list
+constexpr Register kRegister04      = writes(0x04, kLayout);  // VX-414: 0x0042 before the channel list
+constexpr Register kSamplingControl = writes(0x06, kLayout);
+constexpr Register kStatus          = reads (0x0A, kLayout);
+constexpr Register kFlagClear       = writes(0x0A, kLayout);
+constexpr Register kManualSampling  = reads (0x0C, kLayout);
+constexpr Register kBoardId         = reads (0x0E, kLayout);  // also the reset read
+constexpr Register kClockSelect     = writes(0x10, kLayout);
+constexpr Register kMemoryCount     = reads (0x10, kLayout);  // HM-230: low 16 bits, then high 16 bits
+constexpr Register kDivider         = writes(0x12, kLayout);  // paired-count (VX-412, VX-414) or 32-bit
+constexpr Register kBoardSwitch     = reads (0x16, kLayout);  // VX-418, HM-230
+constexpr Register kTwinWriteBack   = both  (0x1E, kLayout);  // HM-230 identification
+constexpr uint16_t kMemorySizeBit = 0x8000;                  // in kTwinWriteBack: the 16M-word version
+// sampling control values
+constexpr int32_t kStartPaced = 0x0081;
+constexpr int32_t kStop = 0x0000;
 }  // namespace word_map
-// clang-format on
 
-// clang-format off
 namespace vx410_map {
-constexpr Register kData{0x00, Access::Read};
-constexpr Register kChannel{0x00, Access::Write};          // successive writes build the channel list
-constexpr Register kTriggerControl{0x06, Access::Write};   // 0x80 enable, 0x00 disable
-constexpr Register kSamplingControl{0x08, Access::Write};  // 0x02 paced, 0x04 counted run, 0x00 stop
-constexpr Register kManualSampling{0x08, Access::Read};
-constexpr Register kStatus{0x0A, Access::Read};
-constexpr Register kFlagClear{0x0A, Access::Write};
-constexpr Register kBoardId{0x0E, Access::Read};
-constexpr Register kClockSelect{0x12, Access::Write};
-constexpr Register kDivider{0x14, Access::Write};          // 32-bit divider
-constexpr Register kSampleCounter{0x16, Access::Write};    // 32-bit count, low word first
-constexpr Register kBoardSwitch{0x1A, Access::Read};
+constexpr Layout kLayout = Layout::Vx410;
+constexpr Register kData            = reads (0x00, kLayout);
+constexpr Register kChannel         = writes(0x00, kLayout);  // successive writes build the channel list
+constexpr Register kTriggerControl  = writes(0x06, kLayout);
+constexpr Register kSamplingControl = writes(0x08, kLayout);
+constexpr Register kManualSampling  = reads (0x08, kLayout);
+constexpr Register kStatus          = reads (0x0A, kLayout);
+constexpr Register kFlagClear       = writes(0x0A, kLayout);
+constexpr Register kBoardId         = reads (0x0E, kLayout);  // also the reset read
+constexpr Register kClockSelect     = writes(0x12, kLayout);
+constexpr Register kDivider         = writes(0x14, kLayout);  // 32-bit divider
+constexpr Register kSampleCounter   = writes(0x16, kLayout);  // 32-bit count, low word first
+constexpr Register kBoardSwitch     = reads (0x1A, kLayout);
+// sampling control and trigger control values
+constexpr int32_t kStartPaced = 0x0002;
+constexpr int32_t kStartCounted = 0x0004;
+constexpr int32_t kStop = 0x0000;
+constexpr int32_t kTriggerEnable = 0x0080;
+constexpr int32_t kTriggerDisable = 0x0000;
 }  // namespace vx410_map
-// clang-format on
 
 // DX-510: every register is a word register.
-// clang-format off
 namespace dx510_map {
-constexpr Register kBoardSwitch{0x08, Access::Read};
-constexpr Register kCount0C{0x0C, Access::Write};          // two writes before each set-up
-constexpr Register kCounter{0x0E, Access::ReadWrite};      // two writes preset it; a read gives its value
-constexpr Register kSamplingControl{0x10, Access::ReadWrite};  // 0x80 or 0, paired with kSamplingStart
-constexpr Register kSamplingStart{0x12, Access::Write};    // 1 first sampling, 3 later ones, 0 between
-constexpr Register kStatus{0x18, Access::Read};            // low 8 bits: the status value
-constexpr Register kStatusClear{0x18, Access::Write};      // 0xC0 clears the end flags, 1 the FIFO
-constexpr Register kBoardId{0x1E, Access::ReadWrite};      // ID in the low 8 bits; 1 is written before each set-up
+constexpr Layout kLayout = Layout::Dx510;
+constexpr Register kBoardSwitch     = reads (0x08, kLayout);
+constexpr Register kCount0C         = writes(0x0C, kLayout);  // two writes before each set-up
+constexpr Register kCounter         = both  (0x0E, kLayout);  // two writes preset it; a read gives its value
+constexpr Register kSamplingControl = both  (0x10, kLayout);  // 0x80 or 0, paired with kSamplingStart
+constexpr Register kSamplingStart   = writes(0x12, kLayout);  // 1 first sampling, 3 later ones, 0 between
+constexpr Register kStatus          = reads (0x18, kLayout);  // low 8 bits: the status value
+constexpr Register kStatusClear     = writes(0x18, kLayout);  // 0xC0 clears the end flags, 1 the FIFO
+constexpr Register kBoardId         = both  (0x1E, kLayout);  // ID in the low 8 bits; 1 is written before each set-up
 }  // namespace dx510_map
 // clang-format on
 
-// Sampling control values.
-constexpr int32_t kStartPaced = 0x81;
-constexpr int32_t kStop = 0x00;
-constexpr int32_t kVx410StartPaced = 0x02;
-constexpr int32_t kVx410StartCounted = 0x04;
-constexpr int32_t kVx410TriggerEnable = 0x80;
-
 // Status register bits; word programs read 16 of them.
 namespace status {
-constexpr uint32_t kNotEmpty = 0x01;      // the FIFO holds at least one sample
-constexpr uint32_t kBelowHalf = 0x02;     // clear from half full up: a half block can be read
-constexpr uint32_t kFull = 0x04;          // latched: paced sampling filled the FIFO or board memory
-constexpr uint32_t kBit3 = 0x08;          // latched on some boards after conversions
-constexpr uint32_t kBit4 = 0x10;          // VX-410: set after the full sampling
-constexpr uint32_t kClock = 0x20;         // latched on each pacer clock pulse
-constexpr uint32_t kSampling = 0x80;      // latched by a conversion
-constexpr uint32_t kVx410Masked = 0x100;  // VX-410: masked off every self-test status read
-constexpr uint32_t kCounter = 0x200;      // VX-410: a counted run has taken its samples
-constexpr uint32_t kVx410Error = 0x400;   // VX-410: an error bit beside the full flag
+constexpr uint16_t kNotEmpty = 0x01;      // the FIFO holds at least one sample
+constexpr uint16_t kBelowHalf = 0x02;     // clear from half full up: a half block can be read
+constexpr uint16_t kFull = 0x04;          // latched: paced sampling filled the FIFO or board memory
+constexpr uint16_t kBit3 = 0x08;          // latched on some boards after conversions
+constexpr uint16_t kClock = 0x20;         // latched on each pacer clock pulse
+constexpr uint16_t kSampling = 0x80;      // latched by a conversion
+constexpr uint16_t kVx410Masked = 0x100;  // VX-410: masked off every self-test status read
+constexpr uint16_t kCounter = 0x200;      // VX-410: a counted run has taken its samples
+constexpr uint16_t kVx410Error = 0x400;   // VX-410: an error bit beside the full flag
 }  // namespace status
 
-// One register layout as the stages use it: where each register sits, the
-// access width, the bits one status read carries and how a value prints.
-// The stages read these rows instead of branching on the layout.
-inline constexpr int32_t kNone = -1;  // the layout has no such register
-
+// One layout as the stages use it: its registers by role, the access width
+// and the value that starts paced sampling. The stages read these rows
+// instead of branching on the layout.
 struct Map {
-  const char* name;
+  Layout layout;
   Width width;
-  int32_t data;              // FIFO (read)
-  int32_t channel;           // channel register (write)
-  int32_t sampling_control;  // (write)
-  int32_t status;            // status register (read)
-  int32_t flag_clear;        // (write) a 1 bit clears that latched flag
-  int32_t manual_sampling;   // (read) starts one conversion
-  int32_t board_id;          // (read) also the reset read
-  int32_t clock_select;      // (write)
-  int32_t divider;           // (write)
-  int32_t memory_count;      // (read) HM boards
-  int32_t trigger_control;   // (write) VX-410
-  int32_t sample_counter;    // (write) VX-410
-  int32_t start_paced;       // sampling control value that starts paced sampling
-  uint32_t value_mask;       // the bits one access carries: 0xFF or 0xFFFF
-  const char* hex;           // a register value in console texts: "%02x" or "%04x"
+  Register data;
+  Register channel;
+  Register sampling_control;
+  Register status;
+  Register flag_clear;
+  Register manual_sampling;
+  Register board_id;  // also the reset read
+  Register clock_select;
+  Register divider;
+  Register memory_count;     // HM boards
+  Register trigger_control;  // VX-410
+  Register sample_counter;   // VX-410
+  int32_t start_paced;
+  int32_t stop;
 };
 
 // clang-format off
-//                          name      width        data  chan  ctrl  status clear manual ID    clock divider memcount trigger counter start value   hex
-inline constexpr Map kByteMap {"byte",  Width::Byte, 0x00, 0x00, 0x03, 0x05, 0x05, 0x06, 0x07, 0x08, 0x09, 0x08,  kNone, kNone, 0x81, 0xFF,   "%02x"};
-inline constexpr Map kWordMap {"word",  Width::Word, 0x00, 0x00, 0x06, 0x0A, 0x0A, 0x0C, 0x0E, 0x10, 0x12, 0x10,  kNone, kNone, 0x81, 0xFFFF, "%04x"};
-inline constexpr Map kVx410Map{"VX-410",Width::Word, 0x00, 0x00, 0x08, 0x0A, 0x0A, 0x08, 0x0E, 0x12, 0x14, kNone, 0x06,  0x16,  0x02, 0xFFFF, "%04x"};
+inline constexpr Map kByteMap{byte_map::kLayout, Width::Byte,
+    byte_map::kData, byte_map::kChannel, byte_map::kSamplingControl, byte_map::kStatus, byte_map::kFlagClear,
+    byte_map::kManualSampling, byte_map::kBoardId, byte_map::kClockSelect, byte_map::kDivider,
+    byte_map::kMemoryCount, absent(byte_map::kLayout), absent(byte_map::kLayout),
+    byte_map::kStartPaced, byte_map::kStop};
+inline constexpr Map kWordMap{word_map::kLayout, Width::Word,
+    word_map::kData, word_map::kChannel, word_map::kSamplingControl, word_map::kStatus, word_map::kFlagClear,
+    word_map::kManualSampling, word_map::kBoardId, word_map::kClockSelect, word_map::kDivider,
+    word_map::kMemoryCount, absent(word_map::kLayout), absent(word_map::kLayout),
+    word_map::kStartPaced, word_map::kStop};
+inline constexpr Map kVx410Map{vx410_map::kLayout, Width::Word,
+    vx410_map::kData, vx410_map::kChannel, vx410_map::kSamplingControl, vx410_map::kStatus, vx410_map::kFlagClear,
+    vx410_map::kManualSampling, vx410_map::kBoardId, vx410_map::kClockSelect, vx410_map::kDivider,
+    absent(vx410_map::kLayout), vx410_map::kTriggerControl, vx410_map::kSampleCounter,
+    vx410_map::kStartPaced, vx410_map::kStop};
 // clang-format on
+
+// Every register of a map is of the map's layout and goes the way its role
+// goes, or is absent.
+consteval bool holds(const Map& m) {
+  const Register read_roles[] = {m.data, m.status, m.manual_sampling, m.board_id, m.memory_count};
+  const Register write_roles[] = {m.channel, m.sampling_control, m.flag_clear,    m.clock_select,
+                                  m.divider, m.trigger_control,  m.sample_counter};
+  for (const Register& r : read_roles) {
+    if (r.layout != m.layout || (r.direction != Direction::None && !readable(r))) return false;
+  }
+  for (const Register& r : write_roles) {
+    if (r.layout != m.layout || (r.direction != Direction::None && !writable(r))) return false;
+  }
+  return m.width == width_of(m.layout);
+}
+static_assert(holds(kByteMap) && holds(kWordMap) && holds(kVx410Map));
 
 // Clock select values and the clocks they choose.
 constexpr int32_t kBaseClock = 0x00;
@@ -157,12 +225,9 @@ struct Clocks {
 constexpr Clocks kClocks10MHz{10'000'000, 8'192'000};   // byte map, VX-412, VX-414
 constexpr Clocks kClocks40MHz{40'000'000, 32'768'000};  // VX-418, VX-426, HM-230, VX-410
 
-// The pacer rate is the selected clock divided by the division count.
-enum class DividerFormat {
-  PairedCount,  // four bytes: N1 low, N1 high, N2 low, N2 high; count N1 * N2
-  Bits32,       // two words: low, high of one 32-bit count
-};
-
+// The pacer rate is the selected clock divided by the division count: N1 x N2
+// of a paired-count divider (four bytes: N1 low, N1 high, N2 low, N2 high),
+// or the 32-bit count of two words (low, high).
 constexpr uint64_t paired_count(uint8_t n1_low, uint8_t n1_high, uint8_t n2_low, uint8_t n2_high) {
   return uint64_t{static_cast<uint16_t>(n1_low | n1_high << 8)} *
          uint64_t{static_cast<uint16_t>(n2_low | n2_high << 8)};

@@ -40,37 +40,33 @@ int digit(int key, int count) { return key >= '0' && key < '0' + count ? key - '
 
 // ---- registers --------------------------------------------------------------
 
-uint32_t status_register(const Profile& p) { return static_cast<uint32_t>(frame::read(p.map, p.map.status)); }
+uint32_t status_register(const Profile& p) { return static_cast<uint32_t>(frame::read(p.map.status)); }
 
-bool below_half(uint32_t status) { return (status & regs::status::kBelowHalf) != 0; }
-bool sampling_flag(uint32_t status) { return (status & regs::status::kSampling) != 0; }
-bool status_bit3(uint32_t status) { return (status & regs::status::kBit3) != 0; }
+bool below_half(uint32_t s) { return (s & status::kBelowHalf) != 0; }
+bool sampling_flag(uint32_t s) { return (s & status::kSampling) != 0; }
+bool status_bit3(uint32_t s) { return (s & status::kBit3) != 0; }
 
-void clear_sampling_flag(const Profile& p) {
-  frame::write(p.map, p.map.flag_clear, static_cast<int32_t>(regs::status::kSampling));
-}
+void clear_sampling_flag(const Profile& p) { frame::write(p.map.flag_clear, status::kSampling); }
 
-void make(const Profile& p, const Write& w) { frame::write(p.map, w.offset, w.value); }
-
-void make_all(const Profile& p, const Writes& writes) {
-  for (const Write& w : writes) make(p, w);
+void access_all(const Accesses& accesses) {
+  for (const Access& a : accesses) frame::access(a);
 }
 
 void program_channels(const Profile& p, Channels kind, int ch) {
   const regs::Map& m = p.map;
   switch (kind) {
-    case Channels::Count: frame::write(m, m.channel, ch - 1); break;
+    case Channels::Count: frame::write(m.channel, ch - 1); break;
     case Channels::CountTwoBytes:
-      frame::write(m, m.channel, (ch - 1) & 0xFF);
-      frame::write(m, m.channel, (ch - 1) >> 8);
+      frame::write(m.channel, (ch - 1) & 0xFF);
+      frame::write(m.channel, (ch - 1) >> 8);
       break;
     case Channels::ListBothBytes:
-      for (int i = 0; i < ch; ++i) frame::write(m, m.channel, i * 0x0101);
+      for (int i = 0; i < ch; ++i) frame::write(m.channel, i * 0x0101);
       while (status_bit3(status_register(p))) {
       }
       break;
     case Channels::PlainList:
-      for (int i = 0; i < ch; ++i) frame::write(m, m.channel, i);
+      for (int i = 0; i < ch; ++i) frame::write(m.channel, i);
       break;
   }
 }
@@ -80,11 +76,11 @@ void program_channels(const Profile& p, Channels kind, int ch) {
 // writes around them.
 void program_board(const Profile& p, Channels kind, int ch, const DividerValues& divider) {
   const regs::Map& m = p.map;
-  make_all(p, p.before_channels);
+  access_all(p.before_channels);
   program_channels(p, kind, ch);
-  frame::write(m, m.clock_select, regs::kBaseClock);
-  make_all(p, p.after_clock);
-  for (int32_t value : divider) frame::write(m, m.divider, value);
+  frame::write(m.clock_select, regs::kBaseClock);
+  access_all(p.after_clock);
+  for (int32_t value : divider) frame::write(m.divider, value);
 }
 
 // A poll that hit the error mask: the status line (status trace), the stop
@@ -92,7 +88,7 @@ void program_board(const Profile& p, Channels kind, int ch, const DividerValues&
 bool sampling_error(const Profile& p, uint32_t status, const char* text) {
   if ((status & p.error_mask) == 0) return false;
   if (p.status_trace) frame::out(kStatusLine, status);
-  make(p, p.stop);
+  frame::access(p.stop);
   frame::out("%s", text);
   return true;
 }
@@ -143,7 +139,7 @@ bool sample(const Profile& p, int ch, uint16_t* buffer) {
     const uint32_t status = status_register(p);
     if (sampling_error(p, status, p.half_block_error)) return false;
     if (!below_half(status)) {
-      frame::read_samples(m, buffer + stored, blocks.samples);
+      frame::read_samples(m.data, buffer + stored, blocks.samples);
       stored += blocks.samples;
       ++n;
     }
@@ -154,7 +150,7 @@ bool sample(const Profile& p, int ch, uint16_t* buffer) {
     if (sampling_flag(status)) {
       clear_sampling_flag(p);
       const int32_t n = static_cast<int32_t>(std::min<int64_t>(ch, total - stored));
-      frame::read_samples(m, buffer + stored, n);
+      frame::read_samples(m.data, buffer + stored, n);
       stored += n;
     }
   }
@@ -205,19 +201,19 @@ LoopEnd adjust_loop(const Profile& p, int first, int count) {
   const regs::Map& m = p.map;
   std::array<uint16_t, kMaxAdjustChannels> scan{};  // the single-scan buffer
   do {
-    frame::read(m, m.board_id);  // the reset read
+    frame::read(m.board_id);  // the reset read
     program_board(p, p.adjust_channels, p.adjust_ch, p.adjust_divider);
-    frame::read(m, m.manual_sampling);
+    frame::read(m.manual_sampling);
     for (;;) {
       const uint32_t status = status_register(p);
       if ((status & p.error_mask) != 0) {
-        make(p, p.stop);
+        frame::access(p.stop);
         frame::out("%s", kScanError);
         return LoopEnd::SamplingError;
       }
       if (sampling_flag(status)) {
         clear_sampling_flag(p);
-        frame::read_samples(m, scan.data(), p.adjust_ch);
+        frame::read_samples(m.data, scan.data(), p.adjust_ch);
         break;
       }
     }
@@ -311,10 +307,10 @@ int run(const Profile& p) {
       return kExitNoMemory;
     }
     if (p.status_trace) frame::out(kStatusLine, status_register(p));
-    make_all(p, p.start);
+    access_all(p.start);
     if (p.status_trace) frame::out(kStatusLine, status_register(p));
     if (!sample(p, ch, buffer.samples())) return kExitSamplingError;
-    make_all(p, p.end_of_run);
+    access_all(p.end_of_run);
     dump(buffer.samples(), p.scans, ch, p.expansion_boards);
   }
   return adjustment(p, boards);

@@ -1,14 +1,31 @@
 // The sampling check programs: paced FIFO sampling of S scans of CH channels
 // in half blocks and single scans, the hexadecimal dump, and adjustment mode.
 //
-// One body for all members; each program's entry holds its profile, whose
-// fields follow the columns of the member tables.
+// One body for all members. How a row reads: each program's entry
+// (vx424chk.cpp, ...) holds one Program, the frame's identity and then the
+// member profile, five lines under a comment that names each column; the
+// eleven entries use the same columns, so that printed one after another
+// they read as one table.
+//   1. title, usage line, model, device code, board ID register and value;
+//   2. register map, CH, XB-300 expansion, S, F, half blocks, channel
+//      programming and divider of the run (the pacer in a comment);
+//   3. the extra writes before the channel programming, after the clock
+//      select, and the writes that start the pacer;
+//   4. the error mask, the stop write on a sampling error, the writes after
+//      a complete run, the half-block error text and the status trace;
+//   5. adjustment mode: style, groups G, group prompt, channel count, channel
+//      programming, divider, display repeat, and whether a pass error ends
+//      the process.
+// Registers and values are named through the layout's namespace
+// (regs::byte_map, ...) that the entry opens; wr() checks each write's
+// direction, and a register of another layout does not compile.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
+#include "frame.h"
 #include "registers.h"
 
 namespace sampling {
@@ -27,14 +44,17 @@ struct List {
   constexpr const T* end() const { return items + size; }
 };
 
-// One register write: offset <- value.
-struct Write {
-  int32_t offset;
-  int32_t value;
-};
-
-using Writes = List<Write, 2>;
+// Register accesses of a row, each checked for its direction: wr(kStatus, ...)
+// does not compile.
+using regs::Access;
+using regs::wr;
+using Accesses = List<Access, 2>;
 using DividerValues = List<int32_t, 4>;  // in write order: four bytes (paired count) or two words
+
+namespace status = regs::status;
+using regs::kByteMap;
+using regs::kVx410Map;
+using regs::kWordMap;
 
 // How the channel register is loaded.
 enum class Channels {
@@ -66,12 +86,12 @@ struct Profile {
   Blocks blocks;
   Channels channels;
   DividerValues run_divider;
-  Writes before_channels;  // extra writes before the channel programming
-  Writes after_clock;      // extra writes after the clock select
-  Writes start;
+  Accesses before_channels;  // extra writes before the channel programming
+  Accesses after_clock;      // extra writes after the clock select
+  Accesses start;
   uint32_t error_mask;
-  Write stop;         // on a sampling error
-  Writes end_of_run;  // after a complete run
+  Access stop;          // on a sampling error
+  Accesses end_of_run;  // after a complete run
   const char* half_block_error;
   bool status_trace;
   // adjustment mode
@@ -85,13 +105,39 @@ struct Profile {
   bool exit_on_pass_error;  // a sampling error in a pass ends the process (status 1)
 };
 
+// A program's whole row: the frame's identity and the member profile.
+struct Program {
+  frame::SingleBoardProgram frame;
+  Profile profile;
+};
+
+// The registers a row names are of its profile's layout.
+consteval bool fits(const Program& row) {
+  const regs::Layout layout = row.profile.map.layout;
+  const Profile& p = row.profile;
+  bool ok = row.frame.board_id.layout == layout && p.stop.reg.layout == layout;
+  for (const Accesses& list : {p.before_channels, p.after_clock, p.start, p.end_of_run}) {
+    for (const Access& a : list) ok = ok && a.reg.layout == layout;
+  }
+  return ok;
+}
+
 // The stages after the frame: the sampling run, the dump and adjustment
 // mode. Returns the exit status: 0 at the normal end, 1 after a sampling
 // error, -1 when the sample buffer cannot be had.
 int run(const Profile& profile);
 
+// The program of a row, from its entry:
+//   int main(int argc, char** argv) { return sampling::run_program<kRow>(argc, argv); }
+template <const Program& Row>
+int run_program(int argc, char** argv) {
+  static_assert(fits(Row), "a register of another layout in the row");
+  return frame::run_single_board<run>(Row.frame, Row.profile, argc, argv);
+}
+
 // Texts every member shares.
 inline constexpr char kHalfBlockError[] = "Sampling Error in half full sampling!!\n";
 inline constexpr char kScanError[] = "Sampling Error in not empty sampling!!\n";
+inline constexpr char kSamplingError[] = "Sampling Error !!\n";  // vx416chk's half-block error
 
 }  // namespace sampling

@@ -1,44 +1,25 @@
 // vx420chk: sampling check of the VX-420.
-#include "frame.h"
 #include "sampling.h"
 
 namespace {
 
 using namespace sampling;
-
-constexpr frame::SingleBoardProgram kProgram{
-    .title = "VX-420 動作確認プログラムV1.2\n",
-    .usage = "USAGE: vx420chk board_no\n",
-    .name = "VX-420",
-    .device_code = 0x107,
-    .board_id = frame::kByteBoardId,
-    .expected_id = 0x0E,
-};
+using namespace regs::byte_map;
 
 // clang-format off
-constexpr Profile kProfile{
-    .map = regs::kByteMap,
-    // sampling run
-    .ch = 16, .expansion_boards = false, .scans = 200, .half_fifo = 512, .blocks = Blocks::WholeScans,
-    .channels = Channels::Count,  // 0x0F
-    .run_divider = {0x00, 0x05, 0x01, 0x00},  // N1 = 1280, N2 = 1: 7812.5 Hz
-    .before_channels = {},
-    .after_clock = {},
-    .start = {{0x03, 0x81}},
-    .error_mask = 0x04,
-    .stop = {0x03, 0x00},
-    .end_of_run = {},
-    .half_block_error = kHalfBlockError,
-    .status_trace = false,
-    // adjustment mode
-    .style = Style::StartKey, .groups = 0, .group_prompt = nullptr,
-    .adjust_ch = 16, .adjust_channels = Channels::Count,
-    .adjust_divider = {0x00, 0x05, 0x01, 0x00},  // as the run
-    .display_repeat = 1,
-    .exit_on_pass_error = false,
-};
+constexpr Program kRow{
+//   title                              usage                         model     device board ID  ID
+    {"VX-420 動作確認プログラムV1.2\n", "USAGE: vx420chk board_no\n", "VX-420", 0x107, kBoardId, 0x0E},
+//   map        CH   XB-300 S    F     blocks              channels                  run divider
+    {kByteMap,  16,  false, 200, 512,  Blocks::WholeScans, Channels::Count,         {0x00, 0x05, 0x01, 0x00},         // N1 = 1280, N2 = 1: 7812.5 Hz
+//    before channels            after clock select       start
+     {},                        {},                      {wr(kSamplingControl, kStartPaced)},
+//   error mask                           stop on an error                       end of run                                                       half-block error status trace
+     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kHalfBlockError, false,
+//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
+     Style::StartKey,      0, nullptr,      16,       Channels::Count,         {0x00, 0x05, 0x01, 0x00},         1,     false}};           // as the run
 // clang-format on
 
 }  // namespace
 
-int main(int argc, char** argv) { return frame::run_single_board<sampling::run>(kProgram, kProfile, argc, argv); }
+int main(int argc, char** argv) { return sampling::run_program<kRow>(argc, argv); }

@@ -1,19 +1,10 @@
 // vx424chk: sampling check of the VX-424.
-#include "frame.h"
 #include "sampling.h"
 
 namespace {
 
 using namespace sampling;
-
-constexpr frame::SingleBoardProgram kProgram{
-    .title = "VX-424 動作確認プログラムV1.2\n",
-    .usage = "USAGE: vx424chk board_no\n",
-    .name = "VX-424",
-    .device_code = 0x10A,
-    .board_id = frame::kByteBoardId,
-    .expected_id = 0x11,
-};
+using namespace regs::byte_map;
 
 constexpr char kGroupPrompt[] =
     "\tチャンネル０から１５をサンプリングする時は\"0\"キーを\n"
@@ -21,29 +12,19 @@ constexpr char kGroupPrompt[] =
     "\tまたサンプリングを終了する時は\"E/e\"キーを押して下さい。\n";
 
 // clang-format off
-constexpr Profile kProfile{
-    .map = regs::kByteMap,
-    // sampling run
-    .ch = 32, .expansion_boards = false, .scans = 200, .half_fifo = 512, .blocks = Blocks::WholeScans,
-    .channels = Channels::Count,  // 0x1F
-    .run_divider = {0x80, 0x0C, 0x01, 0x00},  // N1 = 3200, N2 = 1: 3125 Hz
-    .before_channels = {},
-    .after_clock = {},
-    .start = {{0x03, 0x81}},
-    .error_mask = 0x04,
-    .stop = {0x03, 0x00},
-    .end_of_run = {},
-    .half_block_error = kHalfBlockError,
-    .status_trace = false,
-    // adjustment mode
-    .style = Style::Group, .groups = 2, .group_prompt = kGroupPrompt,
-    .adjust_ch = 32, .adjust_channels = Channels::Count,
-    .adjust_divider = {0x80, 0x0C, 0x01, 0x00},  // as the run
-    .display_repeat = 1,
-    .exit_on_pass_error = false,
-};
+constexpr Program kRow{
+//   title                              usage                         model     device board ID  ID
+    {"VX-424 動作確認プログラムV1.2\n", "USAGE: vx424chk board_no\n", "VX-424", 0x10A, kBoardId, 0x11},
+//   map        CH   XB-300 S    F     blocks              channels                  run divider
+    {kByteMap,  32,  false, 200, 512,  Blocks::WholeScans, Channels::Count,         {0x80, 0x0C, 0x01, 0x00},         // N1 = 3200, N2 = 1: 3125 Hz
+//    before channels            after clock select       start
+     {},                        {},                      {wr(kSamplingControl, kStartPaced)},
+//   error mask                           stop on an error                       end of run                                                       half-block error status trace
+     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kHalfBlockError, false,
+//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
+     Style::Group,         2, kGroupPrompt, 32,       Channels::Count,         {0x80, 0x0C, 0x01, 0x00},         1,     false}};           // as the run
 // clang-format on
 
 }  // namespace
 
-int main(int argc, char** argv) { return frame::run_single_board<sampling::run>(kProgram, kProfile, argc, argv); }
+int main(int argc, char** argv) { return sampling::run_program<kRow>(argc, argv); }

@@ -1,19 +1,10 @@
 // vx428chk: sampling check of the VX-428.
-#include "frame.h"
 #include "sampling.h"
 
 namespace {
 
 using namespace sampling;
-
-constexpr frame::SingleBoardProgram kProgram{
-    .title = "VX-428 動作確認プログラムV1.2\n",
-    .usage = "USAGE: vx428chk board_no\n",
-    .name = "VX-428",
-    .device_code = 0x10C,
-    .board_id = frame::kByteBoardId,
-    .expected_id = 0x13,
-};
+using namespace regs::byte_map;
 
 constexpr char kGroupPrompt[] =
     "\tチャンネル０から１５をサンプリングする時は\"0\"キーを\n"
@@ -27,29 +18,19 @@ constexpr char kGroupPrompt[] =
     "\tまたサンプリングを終了する時は\"E/e\"キーを押して下さい。\n";
 
 // clang-format off
-constexpr Profile kProfile{
-    .map = regs::kByteMap,
-    // sampling run
-    .ch = 128, .expansion_boards = true, .scans = 20, .half_fifo = 512, .blocks = Blocks::ExactlyF,  // CH = 128 k
-    .channels = Channels::CountTwoBytes,  // (CH - 1) AND 0xFF, (CH - 1) >> 8
-    .run_divider = {0x00, 0x80, 0x0C, 0x00},  // N1 = 32768, N2 = 12: about 25.4 Hz
-    .before_channels = {},
-    .after_clock = {{0x0D, 0x00}},
-    .start = {{0x03, 0x81}},
-    .error_mask = 0x04,
-    .stop = {0x03, 0x00},
-    .end_of_run = {{0x03, 0x00}, {0x05, 0x01}},
-    .half_block_error = kHalfBlockError,
-    .status_trace = false,
-    // adjustment mode
-    .style = Style::BoardAndGroup, .groups = 8, .group_prompt = kGroupPrompt,
-    .adjust_ch = 1024, .adjust_channels = Channels::CountTwoBytes,  // 0xFF, 0x03
-    .adjust_divider = {0x00, 0x60, 0x09, 0x00},  // N1 = 24576, N2 = 9: about 45.2 Hz
-    .display_repeat = 1,
-    .exit_on_pass_error = false,
-};
+constexpr Program kRow{
+//   title                              usage                         model     device board ID  ID
+    {"VX-428 動作確認プログラムV1.2\n", "USAGE: vx428chk board_no\n", "VX-428", 0x10C, kBoardId, 0x13},
+//   map        CH   XB-300 S    F     blocks              channels                  run divider
+    {kByteMap,  128, true,  20,  512,  Blocks::ExactlyF,   Channels::CountTwoBytes, {0x00, 0x80, 0x0C, 0x00},         // N1 = 32768, N2 = 12: about 25.4 Hz
+//    before channels            after clock select       start
+     {},                        {wr(kRegister0D, 0x00)}, {wr(kSamplingControl, kStartPaced)},
+//   error mask                           stop on an error                       end of run                                                       half-block error status trace
+     status::kFull,                       wr(kSamplingControl, kStop),          {wr(kSamplingControl, kStop), wr(kFlagClear, status::kNotEmpty)}, kHalfBlockError, false,
+//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
+     Style::BoardAndGroup, 8, kGroupPrompt, 1024,     Channels::CountTwoBytes, {0x00, 0x60, 0x09, 0x00},         1,     false}};           // N1 = 24576, N2 = 9: about 45.2 Hz
 // clang-format on
 
 }  // namespace
 
-int main(int argc, char** argv) { return frame::run_single_board<sampling::run>(kProgram, kProfile, argc, argv); }
+int main(int argc, char** argv) { return sampling::run_program<kRow>(argc, argv); }

@@ -43,22 +43,22 @@ void pause(uint32_t ms) {
 
 // --- registers -------------------------------------------------------------------
 
+using frame::read;
+using frame::write;
+
 const regs::Map& map_of(const Member& m) { return *m.layout->map; }
 
-int32_t read(const Member& m, int32_t offset) { return frame::read(map_of(m), offset); }
-void write(const Member& m, int32_t offset, int32_t value) { frame::write(map_of(m), offset, value); }
-
 uint16_t status_read(const Member& m) {
-  return static_cast<uint16_t>(read(m, map_of(m).status) & m.layout->status_read_mask);
+  return static_cast<uint16_t>(read(map_of(m).status) & m.layout->status_read_mask);
 }
 
-void write_values(const Member& m, int32_t offset, const Values& values) {
-  for (uint8_t i = 0; i < values.count; ++i) write(m, offset, values.v[i]);
+void write_values(regs::Register reg, const Values& values) {
+  for (uint8_t i = 0; i < values.count; ++i) write(reg, values.v[i]);
 }
 
 void write_channels(const Member& m, const Channels& channels) {
-  write_values(m, map_of(m).channel, channels.values);
-  for (int32_t i = 0; i < channels.list_entries; ++i) write(m, map_of(m).channel, i * channels.list_step);
+  write_values(map_of(m).channel, channels.values);
+  for (int32_t i = 0; i < channels.list_entries; ++i) write(map_of(m).channel, i * channels.list_step);
 }
 
 // --- the shared routines -----------------------------------------------------------
@@ -97,8 +97,8 @@ void status_wait(const Member& m, uint16_t mask) {
 }
 
 void one_sample_read(const Member& m) {
-  read(m, map_of(m).data);
-  if (map_of(m).width == regs::Width::Byte) read(m, map_of(m).data);  // the high byte
+  read(map_of(m).data);
+  if (map_of(m).width == regs::Width::Byte) read(map_of(m).data);  // the high byte
 }
 
 // Samples read until the FIFO is empty (at least one), or -1 when the
@@ -114,19 +114,19 @@ int32_t data_count(const Member& m, uint32_t period) {
   }
 }
 
-void reset_read(const Member& m) { read(m, map_of(m).board_id); }
+void reset_read(const Member& m) { read(map_of(m).board_id); }
 
 void memory_count_report(const Member& m) {
   if (m.memory == MemoryCount::None || frame::model_flag == 0) return;
-  const int32_t reg = map_of(m).memory_count;
+  const regs::Register reg = map_of(m).memory_count;
   uint32_t count = 0;
   if (m.memory == MemoryCount::FourBytes) {
-    for (int i = 0; i < 4; ++i) count |= static_cast<uint32_t>(read(m, reg) & 0xFF) << (8 * i);
+    for (int i = 0; i < 4; ++i) count |= static_cast<uint32_t>(read(reg) & 0xFF) << (8 * i);
   } else {
-    const uint32_t low = static_cast<uint32_t>(read(m, reg)) & 0xFFFF;
-    const uint32_t high = static_cast<uint32_t>(read(m, reg)) & 0xFFFF;
+    const uint32_t low = static_cast<uint32_t>(read(reg)) & 0xFFFF;
+    const uint32_t high = static_cast<uint32_t>(read(reg)) & 0xFFFF;
     count = low | high << 16;
-    if ((read(m, regs::word_map::kTwinWriteBack.offset) & regs::word_map::kMemorySizeBit) == 0) {
+    if ((read(regs::word_map::kTwinWriteBack) & regs::word_map::kMemorySizeBit) == 0) {
       count = static_cast<uint32_t>(static_cast<int32_t>(count) / 2);  // the 8M-word version counts two per word
     }
   }
@@ -138,7 +138,7 @@ void memory_count_report(const Member& m) {
 
 void channel_writes(const Member& m) {
   write_channels(m, m.channel);
-  if (m.optional.register02) write(m, regs::byte_map::kRegister02.offset, 0x01);
+  if (m.optional.register02) write(regs::byte_map::kRegister02, 0x01);
 }
 
 // Clock flags counted over a window of paced sampling. The window is tested
@@ -149,20 +149,20 @@ void channel_writes(const Member& m) {
 int32_t clock_count(const Member& m, uint32_t window) {
   const regs::Map& map = map_of(m);
   channel_writes(m);
-  if (m.optional.trigger_each_clock_count) write(m, map.trigger_control, regs::kVx410TriggerEnable);
+  if (m.optional.trigger_each_clock_count) write(map.trigger_control, regs::vx410_map::kTriggerEnable);
   out("クロックのテスト中．．．");
   const uint32_t start = tick();
-  write(m, map.sampling_control, map.start_paced);
+  write(map.sampling_control, map.start_paced);
   int32_t k = 0;
   bool set_before = false;
   for (;;) {
     const bool set = (status_read(m) & status::kClock) != 0;
     if (set) {
       ++k;
-      write(m, map.flag_clear, status::kClock);
+      write(map.flag_clear, status::kClock);
     }
     if ((!set || set_before) && run_out(start, window)) {
-      write(m, map.sampling_control, regs::kStop);
+      write(map.sampling_control, map.stop);
       out("終了しました。\n");
       return k;
     }
@@ -180,28 +180,28 @@ void clock_run(const Member& m, const char* label) {
 
 void clock_test(const Member& m) {
   const regs::Map& map = map_of(m);
-  write(m, map.clock_select, regs::kBaseClock);
-  write_values(m, map.divider, m.clocks->base_divider);
+  write(map.clock_select, regs::kBaseClock);
+  write_values(map.divider, m.clocks->base_divider);
   channel_writes(m);
   clock_run(m, m.clocks->base_label);
   if (m.clock_test.between_check != kNone) {
     status_check(m, static_cast<uint16_t>(m.clock_test.between_check), kBetweenRunsMask, "ステータス");
   }
   if (m.clock_test.reset_between) reset_read(m);
-  write(m, map.clock_select, regs::kSecondClock);
-  write_values(m, map.divider, m.clocks->second_divider);
+  write(map.clock_select, regs::kSecondClock);
+  write_values(map.divider, m.clocks->second_divider);
   clock_run(m, m.clocks->second_label);
 }
 
 // A counted run of 100 samples at 625 kHz (VX-410).
 void counter_test(const Member& m) {
   const regs::Map& map = map_of(m);
-  write(m, map.clock_select, regs::kBaseClock);
-  write_values(m, map.divider, count32(0x0040, 0x0000));
-  write_values(m, map.sample_counter, count32(kCounterSamples, 0x0000));
-  write(m, map.channel, 0x00);
-  write(m, map.trigger_control, regs::kVx410TriggerEnable);
-  write(m, map.sampling_control, regs::kVx410StartCounted);
+  write(map.clock_select, regs::kBaseClock);
+  write_values(map.divider, count32(0x0040, 0x0000));
+  write_values(map.sample_counter, count32(kCounterSamples, 0x0000));
+  write(map.channel, 0x00);
+  write(map.trigger_control, regs::vx410_map::kTriggerEnable);
+  write(map.sampling_control, regs::vx410_map::kStartCounted);
   out("カウンタのテスト中．．．");
   status_wait(m, status::kCounter);
   out("終了しました。\n");
@@ -220,17 +220,17 @@ void full_sampling(const Member& m) {
       case Op::End: break;
       case Op::ResetRead: reset_read(m); break;
       case Op::Channel: write_channels(m, f.channels); break;
-      case Op::ClockSelect: write(m, map.clock_select, f.clock_select); break;
-      case Op::Other: write(m, f.other_offset, f.other_value); break;
-      case Op::Divider: write_values(m, map.divider, f.divider); break;
-      case Op::Start: write(m, map.sampling_control, map.start_paced); break;
+      case Op::ClockSelect: write(map.clock_select, regs::kBaseClock); break;
+      case Op::Other: frame::access(f.other); break;
+      case Op::Divider: write_values(map.divider, f.divider); break;
+      case Op::Start: write(map.sampling_control, map.start_paced); break;
     }
   }
   out("サンプリング中．．．");
   if (m.optional.line_break_before_hm_wait && frame::model_flag == 1) out("\n");
   status_wait(m, status::kFull);
   out("終了しました。\n");
-  write(m, map.sampling_control, regs::kStop);
+  write(map.sampling_control, map.stop);
 }
 
 // Drains the store sample by sample: FULL is all it held, HALF what was
@@ -278,10 +278,10 @@ void run_board(const Member& m) {
 
   channel_writes(m);
   if (m.optional.sampling_stop_and_500ms) {
-    write(m, map.sampling_control, regs::kStop);
+    write(map.sampling_control, map.stop);
     pause(kPauseMs);
   }
-  read(m, map.manual_sampling);
+  read(map.manual_sampling);
   status_wait(m, status::kNotEmpty);
   status_check(m, m.expected.manual, mask, "マニュアル・サンプリング後のステータス");
   memory_count_report(m);
@@ -298,10 +298,10 @@ void run_board(const Member& m) {
   memory_count_report(m);
 
   if (m.optional.sampling_stop_and_500ms) pause(kPauseMs);
-  write(m, map.flag_clear, flag_clear_value(m));
+  write(map.flag_clear, flag_clear_value(m));
   status_check(m, m.expected.cleared, mask, "フラグ・クリア後のステータス");
   if (m.optional.trigger_disable_check) {
-    write(m, map.trigger_control, 0x00);
+    write(map.trigger_control, regs::vx410_map::kTriggerDisable);
     status_check(m, kTriggerDisabledStatus, mask, "トリガ禁止後のステータス");
   }
 

@@ -1,12 +1,32 @@
 // The self-test of the analog-input boards: one fixed sequence of status
 // checks, a manual conversion, the clock test, a full sampling, the FIFO
 // count and (HM boards) memory counts, run on every board of the program's
-// model. The thirteen programs differ only in their row of the member table
-// (members.h).
+// model. The thirteen programs differ only in their rows.
+//
+// How a row reads. Each program's entry (vx424diag.cpp, ...) holds one
+// Program: the frame's identity, then the member's constants, five lines
+// under a comment that names each column; the thirteen entries use the same
+// columns, so that printed one after another they read as one table.
+//   1. titles, the model named when no board is found, the model counted
+//      (nullptr: no count line), device code, board ID register and value,
+//      board number switch register, the two board ID texts;
+//   2. the twin-model test and the models it tells apart (TwinTest::None);
+//   3. register layout, clock pair, status bit 3 rule, the expected status
+//      values (after the manual sampling, after the data read, after the full
+//      sampling and its mask, the flag clear value, after the flag clear) and
+//      the memory count form;
+//   4. the channel register writes of the manual sampling and the clock
+//      test, the clock test's check between its runs (kNone: none) and its
+//      reset read between the runs; the full sampling set-up in write order,
+//      its channel writes, its one other write and its divider values;
+//   5. the optional steps, in the order of struct Optional.
+// Registers are named through the layout's namespace (regs::byte_map, ...)
+// that the entry opens, and every write is checked for its direction.
 #pragma once
 
 #include <cstdint>
 
+#include "frame.h"
 #include "registers.h"
 
 namespace selftest {
@@ -25,7 +45,8 @@ struct Layout {
 //                           map                status read  check   flags   status check      final flag report
 inline constexpr Layout kByte {&regs::kByteMap,  0xFFFF,      0x00FF, 0x00FE, "%s(%02xH)は",   "フラグは(%02xH)です。\n"};
 inline constexpr Layout kWord {&regs::kWordMap,  0xFFFF,      0x00FF, 0x00FF, "%s(%04xH)は",   "フラグは(%04xH)です。\n"};
-inline constexpr Layout kVx410{&regs::kVx410Map, 0xFEFF,      0x07FF, 0x07FF, "%s(%04xH)は",   "フラグは(%04xH)です。\n"};
+inline constexpr Layout kVx410{&regs::kVx410Map, static_cast<uint16_t>(~regs::status::kVx410Masked),
+                                                               0x07FF, 0x07FF, "%s(%04xH)は",   "フラグは(%04xH)です。\n"};
 // clang-format on
 
 // Register values in write order: the four bytes of a paired-count divider,
@@ -65,6 +86,20 @@ inline constexpr ClockPair k10MHz{"１０ＭＨｚ", paired(0xE8, 0x03, 0xE8, 0x
 inline constexpr ClockPair k40MHz{"４０ＭＨｚ", count32(0x0900, 0x003D)        /* 4,000,000 */,   "３２．７６８ＭＨｚ", count32(0x0000, 0x0032)        /* 3,276,800 */};
 // clang-format on
 
+// The pacer rate of a divider's values on a clock.
+constexpr double pacer_hz(uint32_t clock_hz, const Values& d) {
+  const auto byte = [](uint16_t v) { return static_cast<uint8_t>(v); };
+  return regs::pacer_hz(clock_hz, d.count == 4
+                                      ? regs::paired_count(byte(d.v[0]), byte(d.v[1]), byte(d.v[2]), byte(d.v[3]))
+                                      : regs::count_32(d.v[0], d.v[1]));
+}
+
+// Both clocks of a pair pace at 10 Hz: 11 clock flags in the clock test's window.
+static_assert(pacer_hz(regs::kClocks10MHz.base_hz, k10MHz.base_divider) == 10.0 &&
+              pacer_hz(regs::kClocks10MHz.second_hz, k10MHz.second_divider) == 10.0 &&
+              pacer_hz(regs::kClocks40MHz.base_hz, k40MHz.base_divider) == 10.0 &&
+              pacer_hz(regs::kClocks40MHz.second_hz, k40MHz.second_divider) == 10.0);
+
 // Status bit 3 after conversions.
 enum class Bit3 : uint8_t {
   Clear,      // expected clear: the expected values leave it out
@@ -95,36 +130,35 @@ struct ClockTest {
   bool reset_between;     // reset read between the runs
 };
 
-// One step of the full sampling set-up.
+// One step of the full sampling set-up. Without ClockSelect the clock test's
+// second clock stays selected.
 enum class Op : uint8_t { End, ResetRead, Channel, ClockSelect, Other, Divider, Start };
 
 struct FullSampling {
   Op order[7];  // the set-up in write order
   Channels channels;
-  int32_t clock_select;  // kNone: not written (the clock test left 0x20)
-  int32_t other_offset;  // the one other register written before the start (kNone: none) ...
-  uint16_t other_value;  // ... and its value
+  regs::Access other;  // the one other register written before the start (Op::Other)
   Values divider;
 };
 
-inline constexpr int32_t kNone = regs::kNone;
+inline constexpr int32_t kNone = -1;
+inline constexpr regs::Access kNoOther{};
 
 // The steps only some members take.
 struct Optional {
-  bool sampling_stop_and_500ms = false;    // sampling control 0x00 and 500 ms before the manual sampling read,
-                                           // and 500 ms before the flag clear
-  bool register02 = false;                 // register 0x02 <- 0x01 after the channel writes of the manual
-                                           // sampling, the clock test set-up and every clock count
-  bool trigger_each_clock_count = false;   // trigger control <- 0x80 after the channel writes of every clock count
-  bool reset_before_clock_test = false;    // a reset read right before the clock test
-  bool line_break_before_hm_wait = false;  // "\n" after "サンプリング中．．．" on the HM model
-  bool large_memory_notice = false;        // the FIFO count's notice names the large memory on the HM model
-  bool trigger_disable_check = false;      // trigger control <- 0x00, then a status check
-  bool counter_test = false;               // the counted run at the end
+  bool sampling_stop_and_500ms;    // sampling control 0x00 and 500 ms before the manual sampling read,
+                                   // and 500 ms before the flag clear
+  bool register02;                 // register 0x02 <- 0x01 after the channel writes of the manual
+                                   // sampling, the clock test set-up and every clock count
+  bool trigger_each_clock_count;   // trigger control <- 0x80 after the channel writes of every clock count
+  bool reset_before_clock_test;    // a reset read right before the clock test
+  bool line_break_before_hm_wait;  // "\n" after "サンプリング中．．．" on the HM model
+  bool large_memory_notice;        // the FIFO count's notice names the large memory on the HM model
+  bool trigger_disable_check;      // trigger control <- 0x00, then a status check
+  bool counter_test;               // the counted run at the end
 };
 
 struct Member {
-  const char* program;
   const Layout* layout;
   const ClockPair* clocks;
   Bit3 bit3;
@@ -136,7 +170,42 @@ struct Member {
   Optional optional;
 };
 
+// Names the rows use.
+using enum Op;
+using frame::kIdMatch;
+using frame::kIdMismatch;
+using frame::kNoSwitch;
+using frame::TwinTest;
+using regs::wr;
+inline constexpr char kIdMatchEquals[] = "ボードID(=%02xH)は正常で、";
+inline constexpr char kIdMismatchNoEquals[] = "ボードID(%02xH)は異常です。\n";
+
 // The sequence on the board the frame has started.
 void run_board(const Member& member);
+
+// A program's whole row: the frame's identity and the member's constants.
+struct Program {
+  frame::BoardLoopProgram frame;
+  Member member;
+};
+
+// The registers a row names are of its layout.
+consteval bool fits(const Program& row) {
+  const regs::Layout layout = row.member.layout->map->layout;
+  bool ok = row.frame.board_id.layout == layout;
+  if (readable(row.frame.board_switch)) ok = ok && row.frame.board_switch.layout == layout;
+  for (const Op op : row.member.full.order) {
+    if (op == Op::Other) ok = ok && row.member.full.other.reg.layout == layout;
+  }
+  return ok;
+}
+
+// The program of a row, from its entry:
+//   int main(int, char** argv) { selftest::run_program<kRow>(argv); }
+template <const Program& Row>
+[[noreturn]] void run_program(char** argv) {
+  static_assert(fits(Row), "a register of another layout in the row");
+  frame::run_board_loop<run_board>(Row.frame, Row.member, argv);
+}
 
 }  // namespace selftest

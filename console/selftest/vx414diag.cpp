@@ -1,21 +1,27 @@
 // vx414diag: self-test of the VX-414.
-#include "frame.h"
-#include "members.h"
+#include "selftest.h"
 
 namespace {
 
-using namespace frame;
+using namespace selftest;
+using namespace regs::word_map;
 
-constexpr BoardLoopProgram kProgram{
-    .titles = "VX-414 動作確認プログラムV1.3\n",
-    .not_found_name = "VX-414",
-    .device_code = 0x104,
-    .count_name = "VX-414",
-    .board_id = kWordBoardId,
-    .expected_id = 0x0B,
-    .id_mismatch = "ボードID(%02xH)は異常です。\n",
-};
+constexpr char kTitles[] = "VX-414 動作確認プログラムV1.3\n";
+
+// clang-format off
+constexpr Program kRow{
+//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
+    {kTitles, "VX-414",  "VX-414",  0x104, kBoardId, 0x0B, kNoSwitch,    kIdMatch,       kIdMismatchNoEquals,
+//    twin test            HM model      HM-230-16MW    VX model
+     {TwinTest::None,      nullptr,      nullptr,       nullptr}},
+//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
+    {&kWord,  &k10MHz, Bit3::Clear,     {0x83,  0x82, 0xA7, 0x0FF, 0x0A4, 0x01},  MemoryCount::None,
+//   channel           between reset     full sampling order                                      full channels    other write                          full divider
+     one(0x00),       {0x82,   true},  {{Channel, ClockSelect, Divider, Start},                   list(48, 0x101), kNoOther,                            paired(0xC0, 0x12, 0x01, 0x00)},
+//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
+     {true,        false,        false,             false,       false,        false,       false,            false}}};
+// clang-format on
 
 }  // namespace
 
-int main() { run_board_loop<selftest::run_board>(kProgram, selftest::member("vx414diag")); }
+int main(int, char** argv) { selftest::run_program<kRow>(argv); }

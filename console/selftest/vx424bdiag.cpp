@@ -1,21 +1,27 @@
 // vx424bdiag: self-test of the VX-424B.
-#include "frame.h"
-#include "members.h"
+#include "selftest.h"
 
 namespace {
 
-using namespace frame;
+using namespace selftest;
+using namespace regs::byte_map;
 
-constexpr BoardLoopProgram kProgram{
-    .titles = "VX-424B 動作確認プログラムV1.3\n",
-    .not_found_name = "VX-424B",
-    .device_code = 0x10A,
-    .count_name = "VX-424B",
-    .board_id = kByteBoardId,
-    .expected_id = 0x11,
-    .board_switch = kByteSwitch,
-};
+constexpr char kTitles[] = "VX-424B 動作確認プログラムV1.3\n";
+
+// clang-format off
+constexpr Program kRow{
+//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
+    {kTitles, "VX-424B", "VX-424B", 0x10A, kBoardId, 0x11, kBoardSwitch, kIdMatch,       kIdMismatch,
+//    twin test            HM model      HM-230-16MW    VX model
+     {TwinTest::None,      nullptr,      nullptr,       nullptr}},
+//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
+    {&kByte,  &k10MHz, Bit3::Set,       {0x8B,  0x8A, 0xAD, 0x0FF, 0x0AC, 0x01},  MemoryCount::None,
+//   channel           between reset     full sampling order                                      full channels    other write                          full divider
+     one(0x00),       {0x8A,   true},  {{Channel, Other, Divider, Start},                         one(0x1F),       wr(kRegister02, 0x01),               paired(0x40, 0x06, 0x01, 0x00)},
+//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
+     {false,       true,         false,             false,       false,        false,       false,            false}}};
+// clang-format on
 
 }  // namespace
 
-int main() { run_board_loop<selftest::run_board>(kProgram, selftest::member("vx424bdiag")); }
+int main(int, char** argv) { selftest::run_program<kRow>(argv); }

@@ -1,7 +1,7 @@
 // The register sequence of every member: its set-up, start, the block reads
 // of each phase, the end of its run and one adjust pass, in the driver trace
 // on its default bench. Status polls are left out: their number follows the
-// pacer; everything else is fixed by the member tables.
+// pacer; everything else is fixed by each program's row.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -103,6 +103,15 @@ const Fault kFaults[] = {
     {normal("トリガ禁止後のステータス", "0001"), abnormal("トリガ禁止後のステータス", "0201", "0001")},
     {"フラグは(0002H)です。\n", "フラグは(0202H)です。\n"}, {"データ数(100)は正常です。\n", "データ数(#)は異常です。\n"}}},
 
+  {"VX-410: the error bit 0x400 stuck set is abnormal under 0x7FF and under 0x5FF after the full sampling, normal "
+   "under 0xFF between the clock runs, and shown in the final flag report",
+   "vx410diag", one_board("VX-410", status_rule(0x0A, "set = 0x400")), "VX-410",
+   {{normal(kReset, "0002"), abnormal(kReset, "0402", "0002")}, {normal(kManual, "0083"), abnormal(kManual, "0483", "0083")},
+    {normal(kRead, "0082"), abnormal(kRead, "0482", "0082")}, {normal("ステータス", "0082"), normal("ステータス", "0482")},
+    {normal(kFull, "00b5"), abnormal(kFull, "04b5", "00b5")}, {normal(kCleared, "0011"), abnormal(kCleared, "0411", "0011")},
+    {normal("トリガ禁止後のステータス", "0001"), abnormal("トリガ禁止後のステータス", "0401", "0001")},
+    {"フラグは(0002H)です。\n", "フラグは(0402H)です。\n"}}},
+
   {"below-half bit stuck set: the FIFO count's N is 1 and FULL one more than HALF", "vx412diag",
    one_board("VX-412", status_rule(0x0A, "set = 0x02")), "VX-412",
    {{normal(kCleared, "1201"), abnormal(kCleared, "1203", "0001")}, {fifo("1024", "511"), fifo("1024", "1023")}}},
