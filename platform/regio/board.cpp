@@ -26,7 +26,9 @@ void Board::reset(const Model* m, const BoardSetup* s) {
     override_at[rule.offset] = static_cast<uint16_t>(overrides.size());
   }
   const int32_t status_offset_of_map = status_offset(m->map);
-  status_at = override_at[static_cast<size_t>(status_offset_of_map)] == 0 ? status_offset_of_map : -1;
+  status_at = override_at[static_cast<size_t>(status_offset_of_map)] == 0 ? status_offset_of_map : kNoQuickStatus;
+  byte_board = byte_wide(*m);
+  data_at = !byte_board && override_at[kDataOffset] == 0 ? kDataOffset : kNoQuickStatus;
   status_high = m->status_high;
   status_not_full = m->map == Map::Dx510 ? kDxNotFull : 0;
   status_mask = byte_wide(*m) ? 0xFF : 0xFFFF;

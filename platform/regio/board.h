@@ -150,10 +150,13 @@ struct Board {
 
   // Fixed at reset, for the status read that every poll makes: the
   // layout's status register, and what it reads besides the latched bits.
-  int32_t status_at = -1;           // -1: read through the layout (an override applies)
-  uint16_t status_high = 0;         // the word map's constant high byte
-  uint16_t status_not_full = 0;     // DX-510: its not-full bit
-  uint16_t status_mask = 0xFFFF;    // the register's width
+  static constexpr int64_t kNoQuickStatus = INT64_MIN;  // no offset: read through the layout
+  int64_t status_at = kNoQuickStatus;                   // kNoQuickStatus while an override applies
+  int64_t data_at = kNoQuickStatus;                     // the data register where a read is pop_sample() alone
+  bool byte_board = false;                              // the byte map: 8-bit registers
+  uint16_t status_high = 0;                             // the word map's constant high byte
+  uint16_t status_not_full = 0;                         // DX-510: its not-full bit
+  uint16_t status_mask = 0xFFFF;                        // the register's width
   bool below_half_on_full = false;  // VX-412, VX-414: the below-half bit reads 1 under the full flag
 
   void reset(const Model* m, const BoardSetup* s);
@@ -190,16 +193,46 @@ inline void catch_up(Board& b, uint64_t now_ns) {
 inline uint16_t Board::read(int32_t offset, uint64_t now) {
   now_ns = now;
   catch_up(*this, now);
-  if (offset == status_at) return status();
+  if (int64_t{offset} == status_at) return status();
   return read_register(offset);
 }
 
 // The value the data register gives for a channel of a scan, in the scan
-// pattern.
-uint16_t sample_code(uint32_t scan, uint32_t channel);
+// pattern: scan number in the top digit, channel in the low three, easy to
+// read in a dump.
+inline uint16_t sample_code(uint32_t scan, uint32_t channel) {
+  return static_cast<uint16_t>(((scan & 0xF) << 12) | (channel & 0xFFF));
+}
 
 // The code of an input at a time (offset binary, 312.5 uV a step); the noise
 // follows the sample's sequence number.
 uint16_t input_code(const Input& input, uint64_t t_ns, uint64_t seq, uint32_t channel);
+// The code of a stretch's next sample on a board with inputs.
+uint16_t input_sample_code(const Board& b, const Stretch& s);
+
+// The sample at the store's output, removed (0xFFFF when it is empty; a
+// faulty FIFO may keep it). Every data read of a word layout is this alone.
+inline uint16_t pop_sample(Board& b) {
+  if (b.fill == 0) return 0xFFFF;
+  Stretch& s = b.store.front();
+  uint16_t code = 0xFFFF;  // a VX-428 channel beyond its expansion boards
+  if (s.channel < b.channel_limit) {
+    switch (b.setup->data) {
+      case Data::Pattern: code = sample_code(s.scan, s.channel); break;
+      case Data::Counting: code = static_cast<uint16_t>(s.seq); break;
+      case Data::Inputs: code = input_sample_code(b, s); break;
+    }
+  }
+  if (b.fill == b.stuck_fill) return code;  // the faulty FIFO keeps its output sample
+  b.effects |= Board::kActed;
+  --b.fill;
+  ++s.seq;
+  if (++s.channel >= s.scan_len) {
+    s.channel = 0;
+    ++s.scan;
+  }
+  if (--s.left == 0) b.store.pop_front();
+  return code;
+}
 
 }  // namespace regio

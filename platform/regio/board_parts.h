@@ -25,8 +25,6 @@ Timing manual_timing(Board& b);
 bool convert(Board& b, uint64_t n, const Timing& timing);
 // Stores `scans` scans of paced sampling; the full flag latches on a loss.
 void store_paced(Board& b, uint64_t scans);
-// The sample at the store's output, removed (0xFFFF when it is empty).
-uint16_t pop_sample(Board& b);
 void empty_store(Board& b);
 // Latched by every conversion, and by a loss of paced sampling.
 void conversions_latch(Board& b);

@@ -32,6 +32,7 @@
 #include "bench.h"
 #include "board.h"
 #include "config_file.h"
+#include "owner_thread.h"
 #include "program_name.h"
 #include "trace.h"
 #include "virtual_time.h"
@@ -56,6 +57,7 @@ constexpr int32_t kBadSlot = 2;
 constexpr int32_t kEmptySlot = 3;
 constexpr int32_t kNullBase = 4;
 constexpr int32_t kNotStarted = 5;
+constexpr int32_t kOtherThread = 6;
 
 // REGIO_TRACE is looked at by the first call after start-up or Close_Driver.
 enum TraceState : uint8_t { kTraceUnchecked, kTraceOff, kTraceOn };
@@ -225,6 +227,7 @@ int32_t open_driver(int32_t* table) {
   g.open = false;
   if (!trace_start()) return kBenchError;
   g.time.clock_ns = 0;
+  g.time.next_ms_ns = 0;
   g.time.interrupt_ns = UINT64_MAX;
   if (table == nullptr) return kNullTable;
   BenchSetup bench;
@@ -334,14 +337,15 @@ void board_write(Board& b, int32_t offset, uint32_t value, bool byte, uint64_t n
   if (b == nullptr) {
     const uint16_t open = byte ? 0xFF : 0xFFFF;
     g.no_register = false;
-    read_made(g.time, io_base, offset, byte, open, true, UINT64_MAX);
+    g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, open, true, UINT64_MAX);
     return open;
   }
   b->effects = 0;
   const uint16_t value = board_read(*b, offset, byte, now);
   const uint8_t effects = b->effects;
   g.no_register = (effects & Board::kNoRegister) != 0;
-  read_made(g.time, io_base, offset, byte, value, (effects & Board::kActed) == 0, b->next_event_ns());
+  g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, value, (effects & Board::kActed) == 0,
+                              b->next_event_ns());
   return value;
 }
 
@@ -381,6 +385,76 @@ void block_read(int32_t io_base, int32_t offset, int32_t count, uint8_t* bytes, 
   if (b != nullptr) g.no_register = (b->effects & Board::kNoRegister) != 0;
 }
 
+// A call from the thread the driver serves (see owner_thread.h).
+inline bool own_call() { return on_owner_thread() || may_call(); }
+
+// A register read, traced and interrupted as the bench file says; a call
+// from another thread reads as no board.
+template <bool kByte>
+[[gnu::noinline]] int32_t traced_read(int32_t io_base, int32_t offset) {
+  if (!own_call()) return kByte ? 0xFF : 0xFFFF;
+  const uint16_t value = register_read(io_base, offset, kByte);
+  if (g.trace_state != kTraceOff) trace_register(kByte ? Trace::ReadByte : Trace::ReadWord, io_base, offset, value);
+  check_interrupt(g.time);
+  return value;
+}
+
+// The read every poll makes, a status read of the register's own width
+// with no pulse due and no trace, answered here; everything else through
+// traced_read().
+// The reads every poll makes, a status or data read of the register's own
+// width with no pulse due and no trace, answered here; everything else
+// through traced_read().
+template <bool kByte>
+[[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
+  if (on_owner_thread() && g.trace_state == kTraceOff) {
+    Board* const b = board_at(io_base);
+    const uint64_t now = g.time.clock_ns;
+    if (b != nullptr && (b->byte_board == kByte) & !(b->pacing & (now >= b->next_pulse_ns))) {
+      uint16_t value = 0;
+      bool pure = true;
+      if (int64_t{offset} == b->status_at) {
+        value = b->status();
+      } else if (int64_t{offset} == b->data_at) {
+        b->effects = 0;
+        value = pop_sample(*b);
+        pure = b->effects == 0;
+      } else {
+        return traced_read<kByte>(io_base, offset);
+      }
+      const uint64_t clock =
+          read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b->next_event_ns());
+      g.time.clock_ns = clock;
+      if (clock >= g.time.interrupt_ns) [[unlikely]]
+        interrupt(g.time);
+      return value;
+    }
+  }
+  return traced_read<kByte>(io_base, offset);
+}
+
+void write_call(int32_t io_base, int32_t offset, int32_t value, bool byte) {
+  if (!own_call()) return;
+  register_write(io_base, offset, value, byte);
+  if (g.trace_state != kTraceOff) [[unlikely]]
+    trace_register(byte ? Trace::WriteByte : Trace::WriteWord, io_base, offset, value);
+  check_interrupt(g.time);
+}
+
+void block_call(int32_t io_base, int32_t offset, int32_t count, uint8_t* bytes, uint16_t* words) {
+  if (!own_call()) {  // as where no board answers
+    for (int32_t i = 0; i < count; ++i) {
+      if (bytes != nullptr) bytes[i] = 0xFF;
+      if (words != nullptr) words[i] = 0xFFFF;
+    }
+    return;
+  }
+  block_read(io_base, offset, count, bytes, words);
+  if (g.trace_state != kTraceOff) [[unlikely]]
+    trace_register(bytes != nullptr ? Trace::ReadByteBlock : Trace::ReadWordBlock, io_base, offset, count);
+  check_interrupt(g.time);
+}
+
 }  // namespace
 
 }  // namespace regio
@@ -399,6 +473,7 @@ unsigned hex(int32_t v) { return static_cast<unsigned>(v); }
 }  // namespace
 
 REGIO_EXPORT int32_t REGIO_CALL Open_Driver(int32_t* device_table) {
+  if (!regio::own_call()) return regio::kOtherThread;
   const int32_t result = regio::open_driver(device_table);
   regio::control_call(g.time);
   if (!regio::tracing()) return result;
@@ -414,6 +489,7 @@ REGIO_EXPORT int32_t REGIO_CALL Open_Driver(int32_t* device_table) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL Start_Driver(int32_t slot, int32_t mode, int32_t* io_base) {
+  if (!regio::own_call()) return regio::kOtherThread;
   regio::trace_start();
   const int32_t result = regio::start_driver(slot, io_base);
   regio::control_call(g.time);
@@ -426,6 +502,7 @@ REGIO_EXPORT int32_t REGIO_CALL Start_Driver(int32_t slot, int32_t mode, int32_t
 }
 
 REGIO_EXPORT int32_t REGIO_CALL Stop_Driver(int32_t io_base) {
+  if (!regio::own_call()) return regio::kOtherThread;
   regio::trace_start();
   const int32_t result = regio::stop_driver(io_base);
   regio::control_call(g.time);
@@ -434,6 +511,7 @@ REGIO_EXPORT int32_t REGIO_CALL Stop_Driver(int32_t io_base) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
+  if (!regio::own_call()) return regio::kOtherThread;
   regio::trace_start();
   const int32_t result = regio::close_driver();
   regio::control_call(g.time);
@@ -441,56 +519,42 @@ REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
   // the next call starts a new trace, as a new program would
   g.trace.close();
   g.trace_state = regio::kTraceUnchecked;
+  regio::give_up_ownership();  // the next call may come from any thread
   return result;
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
-  const uint16_t value = regio::register_read(io_base, offset, true);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadByte, io_base, offset, value);
-  regio::check_interrupt(g.time);
-  return value;
+  return regio::read_call<true>(io_base, offset);
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
-  regio::register_write(io_base, offset, value, true);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::WriteByte, io_base, offset, value);
-  regio::check_interrupt(g.time);
+  regio::write_call(io_base, offset, value, true);
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
-  const uint16_t value = regio::register_read(io_base, offset, false);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadWord, io_base, offset, value);
-  regio::check_interrupt(g.time);
-  return value;
+  return regio::read_call<false>(io_base, offset);
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
-  regio::register_write(io_base, offset, value, false);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::WriteWord, io_base, offset, value);
-  regio::check_interrupt(g.time);
+  regio::write_call(io_base, offset, value, false);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
-  regio::block_read(io_base, offset, count, buffer, nullptr);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadByteBlock, io_base, offset, count);
-  regio::check_interrupt(g.time);
+  regio::block_call(io_base, offset, count, buffer, nullptr);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int32_t count, uint16_t* buffer) {
-  regio::block_read(io_base, offset, count, nullptr, buffer);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadWordBlock, io_base, offset, count);
-  regio::check_interrupt(g.time);
+  regio::block_call(io_base, offset, count, nullptr, buffer);
 }
 
 REGIO_EXPORT uint64_t REGIO_CALL Regio_Clock_ns(uint64_t advance_ns) {
+  if (!regio::own_call()) return 0;
   g.time.clock_ns += advance_ns;
   return g.time.clock_ns;
 }
 
-REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) { return regio::tick_read(g.time); }
+REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
+  if (regio::on_owner_thread() || regio::may_call()) [[likely]]
+    return regio::tick_read(g.time);
+  return 0;
+}

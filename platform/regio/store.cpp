@@ -36,11 +36,6 @@
 
 namespace regio {
 
-uint16_t sample_code(uint32_t scan, uint32_t channel) {
-  // scan number in the top digit, channel in the low three: easy to read in a dump
-  return static_cast<uint16_t>(((scan & 0xF) << 12) | (channel & 0xFFF));
-}
-
 namespace {
 
 // Uniform in [-1, 1), the same for the same sequence number on every run
@@ -66,22 +61,14 @@ uint64_t scan_time_ns(const Stretch& s) {
   return t.t0_ns + static_cast<uint64_t>(static_cast<u128>(k) * t.division * kPeriodScale / t.rate);
 }
 
-uint16_t code_of(const Board& b, const Stretch& s) {
-  if (s.channel >= b.channel_limit) return kOpen16;  // a VX-428 channel beyond its expansion boards
-  switch (b.setup->data) {
-    case Data::Pattern: return sample_code(s.scan, s.channel);
-    case Data::Counting: return static_cast<uint16_t>(s.seq);
-    case Data::Inputs: {
-      static const Input kGrounded{};
-      const std::vector<Input>& inputs = b.setup->inputs;
-      const Input& in = s.channel < inputs.size() ? inputs[s.channel] : kGrounded;
-      return input_code(in, scan_time_ns(s), s.seq, s.channel);
-    }
-  }
-  return kOpen16;
-}
-
 }  // namespace
+
+uint16_t input_sample_code(const Board& b, const Stretch& s) {
+  static const Input kGrounded{};
+  const std::vector<Input>& inputs = b.setup->inputs;
+  const Input& in = s.channel < inputs.size() ? inputs[s.channel] : kGrounded;
+  return input_code(in, scan_time_ns(s), s.seq, s.channel);
+}
 
 uint16_t input_code(const Input& in, uint64_t t_ns, uint64_t seq, uint32_t channel) {
   double mv = analog::level_mv(in, static_cast<double>(t_ns) / 1e6);
@@ -144,22 +131,6 @@ void store_paced(Board& b, uint64_t scans) {
   // A never-full store loses what it cannot take without a flag.
   if (!convert(b, n, pacer_timing(b)) && b.store_limit == b.capacity) full_latch(b);
   b.tail_scan += static_cast<uint32_t>(scans);
-}
-
-uint16_t pop_sample(Board& b) {
-  if (b.fill == 0) return kOpen16;
-  Stretch& s = b.store.front();
-  const uint16_t code = code_of(b, s);
-  if (b.fill == b.stuck_fill) return code;  // the faulty FIFO keeps its output sample
-  b.effects |= Board::kActed;
-  --b.fill;
-  ++s.seq;
-  if (++s.channel >= s.scan_len) {
-    s.channel = 0;
-    ++s.scan;
-  }
-  if (--s.left == 0) b.store.pop_front();
-  return code;
 }
 
 void empty_store(Board& b) {

@@ -38,6 +38,10 @@ struct VirtualTime {
   uint32_t last_read = 0;
   bool last_was_tick = false;
   uint32_t last_tick = 0;
+  // The first millisecond after the clock as last seen by a busy poll,
+  // stepped on without a division while the polls go a millisecond at a
+  // time; 0: to be worked out.
+  uint64_t next_ms_ns = 0;
 
   static constexpr uint32_t kByteRead = 1u << 16;
   static constexpr uint32_t kValidRead = 1u << 17;
@@ -59,21 +63,31 @@ inline void busy(VirtualTime& t) {
   t.last_was_tick = false;
 }
 
+// The first millisecond after clock_ns.
+inline uint64_t next_ms(VirtualTime& t, uint64_t clock_ns) {
+  uint64_t next = t.next_ms_ns;
+  if (clock_ns >= next) [[unlikely]] {
+    next = clock_ns - next < kNsPerMs ? next + kNsPerMs : (clock_ns / kNsPerMs + 1) * kNsPerMs;
+    t.next_ms_ns = next;
+  }
+  return next;
+}
+
 // A read that changed nothing on the board (`pure`) and repeats the read
 // before it, answer and all, is a busy poll: the clock moves on to the
 // board's next event or the tick's next millisecond, whichever comes first.
-inline void read_made(VirtualTime& t, int32_t io_base, int32_t offset, bool byte, uint16_t value, bool pure,
-                      uint64_t next_event_ns) {
+// Takes the clock after the read and gives it back moved on, so that the
+// caller stores it once.
+inline uint64_t read_made(VirtualTime& t, uint64_t clock_ns, int32_t io_base, int32_t offset, bool byte, uint16_t value,
+                          bool pure, uint64_t next_event_ns) {
   const uint64_t at = static_cast<uint64_t>(static_cast<uint32_t>(io_base)) << 32 | static_cast<uint32_t>(offset);
   const uint32_t read = pure ? (value | (byte ? VirtualTime::kByteRead : 0) | VirtualTime::kValidRead) : 0;
   const bool repeat = read != 0 && read == t.last_read && at == t.last_read_at;
   t.last_was_tick = false;
   t.last_read = read;
   t.last_read_at = at;
-  if (repeat) {
-    const uint64_t next_ms = (t.clock_ns / kNsPerMs + 1) * kNsPerMs;
-    t.clock_ns = std::max(t.clock_ns, std::min(next_event_ns, next_ms));
-  }
+  if (repeat) clock_ns = std::max(clock_ns, std::min(next_event_ns, next_ms(t, clock_ns)));
+  return clock_ns;
 }
 
 inline void control_call(VirtualTime& t) {
@@ -83,7 +97,7 @@ inline void control_call(VirtualTime& t) {
 
 // The bench file's interrupt: SIGINT at a board time, as a user's Ctrl-C,
 // raised at the end of the register call (or tick read) that reaches it.
-[[gnu::noinline, gnu::cold]] void interrupt(VirtualTime& t);
+[[gnu::noinline]] void interrupt(VirtualTime& t);
 inline void check_interrupt(VirtualTime& t) {
   if (t.clock_ns >= t.interrupt_ns) [[unlikely]]
     interrupt(t);
