@@ -28,6 +28,7 @@ void Board::reset(const Model* m, const BoardSetup* s) {
   const int32_t status_offset_of_map = status_offset(m->map);
   status_at = override_at[static_cast<size_t>(status_offset_of_map)] == 0 ? status_offset_of_map : kNoQuickStatus;
   byte_board = byte_wide(*m);
+  data = s->data;
   data_at = !byte_board && override_at[kDataOffset] == 0 ? kDataOffset : kNoQuickStatus;
   status_high = m->status_high;
   status_not_full = m->map == Map::Dx510 ? kDxNotFull : 0;

@@ -71,13 +71,17 @@ struct Board {
   const BoardSetup* setup = nullptr;
   bool started = false;
 
-  // Read overrides of the bench file, found by offset without a search.
-  struct Override {
-    const ReadOverride* rule;
-    uint32_t reads = 0;  // reads of the register so far
-  };
-  std::array<uint16_t, 256> override_at{};  // 0: none, else index + 1 into overrides
-  std::vector<Override> overrides;
+  // Fixed at reset, for the status read that every poll makes: the
+  // layout's status register, and what it reads besides the latched bits.
+  static constexpr int64_t kNoQuickStatus = INT64_MIN;  // no offset: read through the layout
+  int64_t status_at = kNoQuickStatus;                   // kNoQuickStatus while an override applies
+  int64_t data_at = kNoQuickStatus;                     // the data register where a read is pop_sample() alone
+  bool byte_board = false;
+  Data data = Data::Pattern;  // the bench file's `data`                              // the byte map: 8-bit registers
+  uint16_t status_high = 0;   // the word map's constant high byte
+  uint16_t status_not_full = 0;     // DX-510: its not-full bit
+  uint16_t status_mask = 0xFFFF;    // the register's width
+  bool below_half_on_full = false;  // VX-412, VX-414: the below-half bit reads 1 under the full flag
 
   // Twin-model identification latch (HM boards).
   uint16_t twin_latch = 0;
@@ -102,18 +106,18 @@ struct Board {
   bool counted = false;   // VX-410: a counted run
   uint32_t counter_parts[2]{};
   uint8_t counter_index = 0;
-  uint32_t counted_left = 0;   // samples the counted run still takes
-  bool pacing = false;         // pulses are coming
-  uint64_t pace_start_ns = 0;  // time of pulse 0
-  uint64_t pace_rate = 0;      // clock Hz x (10^6 + its error in ppm)
-  uint64_t period_ns = 0;      // division x 10^15 / pace_rate, whole ...
-  uint64_t period_rest = 0;    // ... and the rest, in 1 / pace_rate ns
-  uint64_t pulses = 0;         // pulses made since pace_start_ns
-  uint64_t next_pulse_ns = 0;  // when pulse number `pulses` comes; UINT64_MAX: never
-  uint64_t next_whole = 0;     // pulse `pulses` x the period: whole ns since pace_start_ns ...
-  uint64_t next_rest = 0;      // ... and the rest, in 1 / pace_rate ns
-  uint32_t pace_scan0 = 0;     // pulse k converts scan pace_scan0 + k
-  uint64_t pace_timing = 0;    // Timing id of the pulses
+  uint32_t counted_left = 0;            // samples the counted run still takes
+  bool pacing = false;                  // pulses are coming
+  uint64_t pace_start_ns = 0;           // time of pulse 0
+  uint64_t pace_rate = 0;               // clock Hz x (10^6 + its error in ppm)
+  uint64_t period_ns = 0;               // division x 10^15 / pace_rate, whole ...
+  uint64_t period_rest = 0;             // ... and the rest, in 1 / pace_rate ns
+  uint64_t pulses = 0;                  // pulses made since pace_start_ns
+  uint64_t next_pulse_ns = UINT64_MAX;  // when pulse number `pulses` comes; UINT64_MAX: never, or not pacing
+  uint64_t next_whole = 0;              // pulse `pulses` x the period: whole ns since pace_start_ns ...
+  uint64_t next_rest = 0;               // ... and the rest, in 1 / pace_rate ns
+  uint32_t pace_scan0 = 0;              // pulse k converts scan pace_scan0 + k
+  uint64_t pace_timing = 0;             // Timing id of the pulses
   // FIFO (on the HM boards, FIFO and board memory as one store). The store
   // keeps no samples, only stretches of them: each stretch is a run of
   // samples converted one after another and all kept, and a sample's code is
@@ -148,16 +152,14 @@ struct Board {
   uint16_t dx_control = 0;  // register 0x10
   uint32_t dx_counter = 0;  // register 0x0E, loaded through counter_parts
 
-  // Fixed at reset, for the status read that every poll makes: the
-  // layout's status register, and what it reads besides the latched bits.
-  static constexpr int64_t kNoQuickStatus = INT64_MIN;  // no offset: read through the layout
-  int64_t status_at = kNoQuickStatus;                   // kNoQuickStatus while an override applies
-  int64_t data_at = kNoQuickStatus;                     // the data register where a read is pop_sample() alone
-  bool byte_board = false;                              // the byte map: 8-bit registers
-  uint16_t status_high = 0;                             // the word map's constant high byte
-  uint16_t status_not_full = 0;                         // DX-510: its not-full bit
-  uint16_t status_mask = 0xFFFF;                        // the register's width
-  bool below_half_on_full = false;  // VX-412, VX-414: the below-half bit reads 1 under the full flag
+  // Read overrides of the bench file, found by offset without a search
+  // (last: the fields above are the ones every access reads).
+  struct Override {
+    const ReadOverride* rule;
+    uint32_t reads = 0;  // reads of the register so far
+  };
+  std::array<uint16_t, 256> override_at{};  // 0: none, else index + 1 into overrides
+  std::vector<Override> overrides;
 
   void reset(const Model* m, const BoardSetup* s);
   // One register read or write at now_ns, of the board's own width.
@@ -166,7 +168,7 @@ struct Board {
   // count reads of one register into buffer, step_ns apart from now_ns.
   void read_block(int32_t offset, uint8_t* bytes, uint16_t* words, int32_t count, uint64_t now_ns, uint64_t step_ns);
   // When the board next changes by itself (a pacer pulse); UINT64_MAX: never.
-  uint64_t next_event_ns() const { return pacing ? next_pulse_ns : UINT64_MAX; }
+  uint64_t next_event_ns() const { return next_pulse_ns; }
   // What the status register reads now.
   uint16_t status() const {
     uint16_t s = latched | status_high;
@@ -180,11 +182,16 @@ struct Board {
   uint16_t read_register(int32_t offset);
 };
 
+inline void stop_pacing(Board& b) {
+  b.pacing = false;
+  b.next_pulse_ns = UINT64_MAX;
+}
+
 // Makes the pulses that are due by now_ns (called only when one is due).
 void pulses_until(Board& b, uint64_t now_ns);
 
 inline void catch_up(Board& b, uint64_t now_ns) {
-  if (b.pacing && now_ns >= b.next_pulse_ns) [[unlikely]]
+  if (now_ns >= b.next_pulse_ns) [[unlikely]]  // UINT64_MAX while not pacing
     pulses_until(b, now_ns);
 }
 
@@ -217,7 +224,7 @@ inline uint16_t pop_sample(Board& b) {
   Stretch& s = b.store.front();
   uint16_t code = 0xFFFF;  // a VX-428 channel beyond its expansion boards
   if (s.channel < b.channel_limit) {
-    switch (b.setup->data) {
+    switch (b.data) {
       case Data::Pattern: code = sample_code(s.scan, s.channel); break;
       case Data::Counting: code = static_cast<uint16_t>(s.seq); break;
       case Data::Inputs: code = input_sample_code(b, s); break;

@@ -162,7 +162,7 @@ void reset_read(Board& b) {
   b.effects |= Board::kActed;
   b.sampling = false;
   b.counted = false;
-  b.pacing = false;
+  stop_pacing(b);
   b.trigger = false;
   empty_store(b);
   b.latched = 0;
@@ -299,7 +299,7 @@ void vx410_write(Board& b, int32_t offset, uint32_t value, uint64_t now_ns) {
     case kTriggerControl:
       b.trigger = (v & 0x80) != 0;
       if (!b.trigger) b.latched = static_cast<uint16_t>(b.latched & ~kBit4);
-      if (!b.trigger) b.pacing = false;
+      if (!b.trigger) stop_pacing(b);
       pacer_update(b, now_ns);
       break;
     case kSamplingControl:

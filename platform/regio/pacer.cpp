@@ -127,7 +127,7 @@ void pace_from(Board& b, uint64_t now_ns) {
 // count of 0 stops the pulses until a count is written again.
 void division_changed(Board& b, uint64_t now_ns) {
   if (b.division == 0) {
-    b.pacing = false;
+    stop_pacing(b);
     return;
   }
   if (!b.pacing) {
@@ -135,7 +135,7 @@ void division_changed(Board& b, uint64_t now_ns) {
     return;
   }
   if (clock_rate(b) == 0) {  // the clock selected since the start is dead
-    b.pacing = false;
+    stop_pacing(b);
     return;
   }
   pace_from(b, now_ns);
@@ -179,7 +179,7 @@ void pulses_until(Board& b, uint64_t now_ns) {
       b.counted_left = 0;
       b.latched |= kCounterFlag;
       conversions_latch(b);
-      b.pacing = false;
+      stop_pacing(b);
       b.sampling = false;
       return;
     }
@@ -192,8 +192,11 @@ void pulses_until(Board& b, uint64_t now_ns) {
 void pacer_update(Board& b, uint64_t now_ns) {
   const bool wanted = pacer_wanted(b) && b.division != 0 && clock_rate(b) != 0;
   if (wanted == b.pacing) return;
-  b.pacing = wanted;
-  if (!wanted) return;
+  if (!wanted) {
+    stop_pacing(b);
+    return;
+  }
+  b.pacing = true;
   pace_from(b, now_ns);
   b.pace_scan0 = b.tail_scan;
   b.pace_timing = ++b.timings;
@@ -204,7 +207,7 @@ void sampling_control(Board& b, bool run, bool counted, uint64_t now_ns) {
   b.sampling = run;
   b.counted = counted && run;
   if (b.counted) b.counted_left = b.counter_parts[0] | (b.counter_parts[1] << 16);
-  if (!run) b.pacing = false;
+  if (!run) stop_pacing(b);
   pacer_update(b, now_ns);
 }
 

@@ -70,6 +70,7 @@ struct Driver {
   bool no_register = false;  // the last register call reached an offset its layout lacks (for the trace)
 
   Board boards[kSlots];
+  Board* started[kSlots] = {};  // the started boards by slot, while the driver is open
   BenchSetup bench;
   Trace trace;
   std::optional<BenchSetup> next_bench;  // use_bench_once
@@ -193,11 +194,14 @@ Board* board_at(int32_t io_base);
 
 // The started board at an I/O base, or nullptr. Any 32-bit value may come.
 inline Board* board_at(int32_t io_base) {
-  if (!g.open) return nullptr;
   const uint32_t rel = static_cast<uint32_t>(io_base) - static_cast<uint32_t>(kIoBase0);
   if (rel >= kSlots * kIoBaseStep || rel % kIoBaseStep != 0) return nullptr;
-  Board& b = g.boards[rel / kIoBaseStep];
-  return b.started ? &b : nullptr;
+  return g.started[rel / kIoBaseStep];
+}
+
+void set_started(int slot, bool started) {
+  g.boards[slot].started = started;
+  g.started[slot] = started ? &g.boards[slot] : nullptr;
 }
 
 // A board decodes the offsets of its own register window; any other offset
@@ -225,6 +229,7 @@ bool load_bench(BenchSetup& bench) {
 
 int32_t open_driver(int32_t* table) {
   g.open = false;
+  for (int slot = 0; slot < kSlots; ++slot) set_started(slot, false);
   if (!trace_start()) return kBenchError;
   g.time.clock_ns = 0;
   g.time.next_ms_ns = 0;
@@ -262,7 +267,7 @@ int32_t start_driver(int32_t slot, int32_t* io_base) {
   if (b.model == nullptr) return kEmptySlot;
   if (io_base == nullptr) return kNullBase;
   if (b.setup->start_result != 0) return b.setup->start_result;
-  b.started = true;
+  set_started(slot, true);
   *io_base = kIoBase0 + kIoBaseStep * slot;
   return 0;
 }
@@ -272,14 +277,14 @@ int32_t stop_driver(int32_t io_base) {
   Board* b = board_at(io_base);
   if (b == nullptr) return kNotStarted;
   if (b->setup->stop_result != 0) return b->setup->stop_result;
-  b->started = false;
+  set_started(static_cast<int>(b - g.boards), false);
   return 0;
 }
 
 int32_t close_driver() {
   if (!g.open) return kNotOpen;
   g.open = false;
-  for (Board& b : g.boards) b.started = false;
+  for (int slot = 0; slot < kSlots; ++slot) set_started(slot, false);
   return g.bench.close_result;
 }
 
@@ -402,32 +407,37 @@ template <bool kByte>
 // The read every poll makes, a status read of the register's own width
 // with no pulse due and no trace, answered here; everything else through
 // traced_read().
+// The end of a quick read: the clock moved on, as a poll or as work.
+template <bool kByte>
+[[gnu::always_inline]] inline int32_t quick_read_made(const Board& b, int32_t io_base, int32_t offset, uint64_t now,
+                                                      uint16_t value, bool pure) {
+  const uint64_t clock =
+      read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b.next_event_ns());
+  g.time.clock_ns = clock;
+  if (clock >= g.time.interrupt_ns) [[unlikely]]
+    interrupt(g.time);
+  return value;
+}
+
+// A data read of a board that takes its sample and nothing else.
+template <bool kByte>
+[[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
+  b.effects = 0;
+  const uint16_t value = pop_sample(b);
+  return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0);
+}
+
 // The reads every poll makes, a status or data read of the register's own
-// width with no pulse due and no trace, answered here; everything else
-// through traced_read().
+// width with no pulse due and no trace: the status read answered here, the
+// data read one jump away; everything else through traced_read().
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
   if (on_owner_thread() && g.trace_state == kTraceOff) {
     Board* const b = board_at(io_base);
     const uint64_t now = g.time.clock_ns;
-    if (b != nullptr && (b->byte_board == kByte) & !(b->pacing & (now >= b->next_pulse_ns))) {
-      uint16_t value = 0;
-      bool pure = true;
-      if (int64_t{offset} == b->status_at) {
-        value = b->status();
-      } else if (int64_t{offset} == b->data_at) {
-        b->effects = 0;
-        value = pop_sample(*b);
-        pure = b->effects == 0;
-      } else {
-        return traced_read<kByte>(io_base, offset);
-      }
-      const uint64_t clock =
-          read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b->next_event_ns());
-      g.time.clock_ns = clock;
-      if (clock >= g.time.interrupt_ns) [[unlikely]]
-        interrupt(g.time);
-      return value;
+    if (b != nullptr && (b->byte_board == kByte) & (now < b->next_pulse_ns)) {
+      if (int64_t{offset} == b->status_at) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true);
+      if (int64_t{offset} == b->data_at) return quick_data_read<kByte>(*b, io_base, offset, now);
     }
   }
   return traced_read<kByte>(io_base, offset);
