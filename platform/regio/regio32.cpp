@@ -422,22 +422,36 @@ template <bool kByte>
 // A data read of a board that takes its sample and nothing else.
 template <bool kByte>
 [[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
-  b.effects = 0;
   const uint16_t value = pop_sample(b);
   return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0);
 }
 
+// The pacer pulses due at a quick read; true when there were none.
+[[gnu::noinline]] bool quick_catch_up(Board& b, uint64_t now) {
+  b.now_ns = now;
+  pulses_until(b, now);
+  return b.effects == 0;
+}
+
 // The reads every poll makes, a status or data read of the register's own
-// width with no pulse due and no trace: the status read answered here, the
-// data read one jump away; everything else through traced_read().
+// width with no trace: the status read answered here, the data read and a
+// due pulse one call away; everything else through traced_read().
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
   if (on_owner_thread() && g.trace_state == kTraceOff) {
     Board* const b = board_at(io_base);
-    const uint64_t now = g.time.clock_ns;
-    if (b != nullptr && (b->byte_board == kByte) & (now < b->next_pulse_ns)) {
-      if (int64_t{offset} == b->status_at) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true);
-      if (int64_t{offset} == b->data_at) return quick_data_read<kByte>(*b, io_base, offset, now);
+    if (b != nullptr && b->byte_board == kByte) {
+      const uint64_t now = g.time.clock_ns;
+      if (int64_t{offset} == b->status_at) {
+        b->effects = 0;
+        const bool pure = now < b->next_pulse_ns || quick_catch_up(*b, now);
+        return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), pure);
+      }
+      if (int64_t{offset} == b->data_at) {
+        b->effects = 0;
+        if (now >= b->next_pulse_ns) quick_catch_up(*b, now);
+        return quick_data_read<kByte>(*b, io_base, offset, now);
+      }
     }
   }
   return traced_read<kByte>(io_base, offset);
