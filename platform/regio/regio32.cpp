@@ -10,17 +10,10 @@
 //   Stop_Driver   1  driver not open      5  no started board at that I/O base
 //   Close_Driver  1  driver not open
 //
-// Virtual time, in nanoseconds: every register access and every element of
-// a block read costs the bench's access time (500 ns unless the bench file
-// sets another), a tick read 20 ns, every control call 50 us. Open_Driver
-// sets the clock to the bench's start_ms.
-//
-// A busy poll is fast-forwarded: when a read repeats the read before it
-// (tick reads in between allowed) with the same answer, or a tick read
-// repeats the tick before it, nothing the program can see changes until the
-// board's next pulse or the next millisecond of the tick, so the clock moves
-// on to whichever comes first. Every value a program reads is the one it
-// would read polling at full speed; only the number of polls differs.
+// The calls cost virtual time (virtual_time.h). A register read is answered
+// in one inlined path down to the board's status register; everything else
+// (the trace, the bench file's interrupt, a due pacer pulse) is one
+// predicted branch away from it.
 #include "regio32.h"
 
 #include <errno.h>
@@ -39,8 +32,10 @@
 #include "bench.h"
 #include "board.h"
 #include "config_file.h"
+#include "owner_thread.h"
 #include "program_name.h"
 #include "trace.h"
+#include "virtual_time.h"
 
 #ifdef _WIN32
 #define REGIO_EXPORT extern "C" __declspec(dllexport)
@@ -52,9 +47,6 @@ namespace regio {
 
 namespace {
 
-constexpr uint64_t kControlCost_ns = 50'000;
-constexpr uint64_t kTickCost_ns = 20;
-constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr int32_t kIoBase0 = 0xD000;
 constexpr int32_t kIoBaseStep = 0x100;
 
@@ -65,28 +57,20 @@ constexpr int32_t kBadSlot = 2;
 constexpr int32_t kEmptySlot = 3;
 constexpr int32_t kNullBase = 4;
 constexpr int32_t kNotStarted = 5;
+constexpr int32_t kOtherThread = 6;
 
 // REGIO_TRACE is looked at by the first call after start-up or Close_Driver.
 enum TraceState : uint8_t { kTraceUnchecked, kTraceOff, kTraceOn };
 
 struct Driver {
   // What every register call touches, together.
-  uint64_t clock_ns = 0;
-  uint64_t access_ns = kDefaultAccessNs;
-  uint64_t interrupt_ns = UINT64_MAX;  // the bench file's Ctrl-C
+  VirtualTime time;
   TraceState trace_state = kTraceUnchecked;
   bool open = false;
-  // The read before, for telling a busy poll from work; valid only for a
-  // read that changed nothing on the board.
-  bool last_read_valid = false;
-  bool last_read_byte = false;
-  uint16_t last_read_value = 0;
-  int32_t last_read_io_base = 0;
-  int32_t last_read_offset = 0;
-  bool last_was_tick = false;
-  uint32_t last_tick = 0;
+  bool no_register = false;  // the last register call reached an offset its layout lacks (for the trace)
 
   Board boards[kSlots];
+  Board* started[kSlots] = {};  // the started boards by slot, while the driver is open
   BenchSetup bench;
   Trace trace;
   std::optional<BenchSetup> next_bench;  // use_bench_once
@@ -154,18 +138,6 @@ void install_signal_hooks() {
 }
 #endif
 
-// The bench file's interrupt: SIGINT at a board time, as a user's Ctrl-C,
-// raised at the end of the register call (or tick read) that reaches it.
-[[gnu::noinline, gnu::cold]] void interrupt() {
-  g.interrupt_ns = UINT64_MAX;
-  raise(SIGINT);
-}
-
-inline void check_interrupt() {
-  if (g.clock_ns >= g.interrupt_ns) [[unlikely]]
-    interrupt();
-}
-
 // At exit: the trace's last line, and the board time the run took where
 // REGIO_CLOCK_FILE asks for it (benchmarks compare it with wall time).
 void at_exit() {
@@ -173,7 +145,7 @@ void at_exit() {
   const char* path = std::getenv("REGIO_CLOCK_FILE");
   if (path == nullptr || *path == '\0') return;
   if (std::FILE* f = std::fopen(path, "w")) {
-    std::fprintf(f, "%llu\n", static_cast<unsigned long long>(g.clock_ns));
+    std::fprintf(f, "%llu\n", static_cast<unsigned long long>(g.time.clock_ns));
     std::fclose(f);
   }
 }
@@ -217,16 +189,19 @@ Board* board_at(int32_t io_base);
   if (!tracing()) return;
   const bool read = kind == Trace::ReadByte || kind == Trace::ReadWord;
   const bool fifo = read && offset == 0x00 && board_at(io_base) != nullptr;  // every layout's data register
-  g.trace.call(Trace::Call{kind, fifo, io_base, offset, value});
+  g.trace.call(Trace::Call{kind, fifo, g.no_register, io_base, offset, value});
 }
 
 // The started board at an I/O base, or nullptr. Any 32-bit value may come.
-Board* board_at(int32_t io_base) {
-  if (!g.open) return nullptr;
-  const int64_t rel = int64_t{io_base} - kIoBase0;
-  if (rel < 0 || rel >= kSlots * kIoBaseStep || rel % kIoBaseStep != 0) return nullptr;
-  Board& b = g.boards[rel / kIoBaseStep];
-  return b.started ? &b : nullptr;
+inline Board* board_at(int32_t io_base) {
+  const uint32_t rel = static_cast<uint32_t>(io_base) - static_cast<uint32_t>(kIoBase0);
+  if (rel >= kSlots * kIoBaseStep || rel % kIoBaseStep != 0) return nullptr;
+  return g.started[rel / kIoBaseStep];
+}
+
+void set_started(int slot, bool started) {
+  g.boards[slot].started = started;
+  g.started[slot] = started ? &g.boards[slot] : nullptr;
 }
 
 // A board decodes the offsets of its own register window; any other offset
@@ -254,9 +229,11 @@ bool load_bench(BenchSetup& bench) {
 
 int32_t open_driver(int32_t* table) {
   g.open = false;
+  for (int slot = 0; slot < kSlots; ++slot) set_started(slot, false);
   if (!trace_start()) return kBenchError;
-  g.clock_ns = 0;
-  g.interrupt_ns = UINT64_MAX;
+  g.time.clock_ns = 0;
+  g.time.next_ms_ns = 0;
+  g.time.interrupt_ns = UINT64_MAX;
   if (table == nullptr) return kNullTable;
   BenchSetup bench;
   if (g.next_bench) {
@@ -266,9 +243,7 @@ int32_t open_driver(int32_t* table) {
     return kBenchError;
   }
   g.bench = std::move(bench);
-  g.clock_ns = static_cast<uint64_t>(g.bench.start_ms) * kNsPerMs;
-  g.access_ns = g.bench.access_ns;
-  if (g.bench.interrupt_ms != 0) g.interrupt_ns = g.clock_ns + g.bench.interrupt_ms * kNsPerMs;
+  start_clock(g.time, g.bench);
   if (g.bench.open_result != 0) return g.bench.open_result;
   for (int slot = 0; slot < kSlots; ++slot) {
     const BoardSetup& setup = g.bench.slots[static_cast<size_t>(slot)];
@@ -292,7 +267,7 @@ int32_t start_driver(int32_t slot, int32_t* io_base) {
   if (b.model == nullptr) return kEmptySlot;
   if (io_base == nullptr) return kNullBase;
   if (b.setup->start_result != 0) return b.setup->start_result;
-  b.started = true;
+  set_started(slot, true);
   *io_base = kIoBase0 + kIoBaseStep * slot;
   return 0;
 }
@@ -302,42 +277,26 @@ int32_t stop_driver(int32_t io_base) {
   Board* b = board_at(io_base);
   if (b == nullptr) return kNotStarted;
   if (b->setup->stop_result != 0) return b->setup->stop_result;
-  b->started = false;
+  set_started(static_cast<int>(b - g.boards), false);
   return 0;
 }
 
 int32_t close_driver() {
   if (!g.open) return kNotOpen;
   g.open = false;
-  for (Board& b : g.boards) b.started = false;
+  for (int slot = 0; slot < kSlots; ++slot) set_started(slot, false);
   return g.bench.close_result;
 }
 
-// Something other than a repeated poll happened.
-void busy() {
-  g.last_read_valid = false;
-  g.last_was_tick = false;
-}
-
-// A poll that changed nothing: move the clock on to the board's next pulse
-// or the tick's next millisecond, whichever comes first.
-void fast_forward(const Board* b) {
-  const uint64_t next_ms = (g.clock_ns / kNsPerMs + 1) * kNsPerMs;
-  const uint64_t until = b != nullptr ? std::min(b->next_event_ns(), next_ms) : next_ms;
-  g.clock_ns = std::max(g.clock_ns, until);
-}
-
-// One access of the program's width to a board of either width. A word
+// One access of the program's width to a board of the other width: a word
 // access to a byte board reaches the byte registers at offset and offset + 1
 // (low byte first); a byte access to a word board reaches one half of the
 // word register at the even offset below, the other half reading as the
 // register's and writing as 0.
-uint16_t board_read(Board& b, int32_t offset, bool byte, uint64_t now) {
-  const bool byte_board = byte_wide(*b.model);
-  if (!in_window(offset)) return byte ? 0xFF : 0xFFFF;
-  if (byte == byte_board) return b.read(offset, now);
-  if (byte_board) {
+[[gnu::noinline]] uint16_t other_width_read(Board& b, int32_t offset, bool byte, uint64_t now) {
+  if (!byte) {
     const uint16_t low = b.read(offset, now) & 0xFF;
+    if (!in_window(offset + 1)) b.effects |= Board::kNoRegister;
     const uint16_t high = in_window(offset + 1) ? b.read(offset + 1, now) & 0xFF : 0xFF;
     return static_cast<uint16_t>(low | high << 8);
   }
@@ -345,14 +304,30 @@ uint16_t board_read(Board& b, int32_t offset, bool byte, uint64_t now) {
   return static_cast<uint16_t>((offset & 1) != 0 ? word >> 8 : word & 0xFF);
 }
 
+inline uint16_t board_read(Board& b, int32_t offset, bool byte, uint64_t now) {
+  if (!in_window(offset)) [[unlikely]] {
+    b.effects |= Board::kNoRegister;
+    return byte ? 0xFF : 0xFFFF;
+  }
+  if (byte == byte_wide(*b.model)) [[likely]]
+    return b.read(offset, now);
+  return other_width_read(b, offset, byte, now);
+}
+
 void board_write(Board& b, int32_t offset, uint32_t value, bool byte, uint64_t now) {
   const bool byte_board = byte_wide(*b.model);
-  if (!in_window(offset)) return;
+  if (!in_window(offset)) {
+    b.effects |= Board::kNoRegister;
+    return;
+  }
   if (byte == byte_board) {
     b.write(offset, value, now);
   } else if (byte_board) {
     b.write(offset, value & 0xFF, now);
-    if (in_window(offset + 1)) b.write(offset + 1, (value >> 8) & 0xFF, now);
+    if (in_window(offset + 1))
+      b.write(offset + 1, (value >> 8) & 0xFF, now);
+    else
+      b.effects |= Board::kNoRegister;
   } else {
     b.write(offset & ~1, (offset & 1) != 0 ? (value & 0xFF) << 8 : value & 0xFF, now);
   }
@@ -361,75 +336,147 @@ void board_write(Board& b, int32_t offset, uint32_t value, bool byte, uint64_t n
 // A read is a busy poll when it repeats the read before it, answer and all,
 // and neither of them changed the board (a data read takes a sample, a
 // board ID read resets: reading on is work, not polling).
-uint16_t register_read(int32_t io_base, int32_t offset, bool byte) {
-  const uint64_t now = g.clock_ns;
-  g.clock_ns = now + g.access_ns;
+[[gnu::always_inline]] inline uint16_t register_read(int32_t io_base, int32_t offset, bool byte) {
+  const uint64_t now = access_at(g.time);
   Board* b = board_at(io_base);
-  uint16_t value = byte ? 0xFF : 0xFFFF;
-  bool pure = true;
-  if (b != nullptr) {
-    b->acted = false;
-    value = board_read(*b, offset, byte, now);
-    pure = !b->acted;
+  if (b == nullptr) {
+    const uint16_t open = byte ? 0xFF : 0xFFFF;
+    g.no_register = false;
+    g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, open, true, UINT64_MAX);
+    return open;
   }
-  const bool repeat = pure && g.last_read_valid && g.last_read_byte == byte && g.last_read_io_base == io_base &&
-                      g.last_read_offset == offset && g.last_read_value == value;
-  g.last_was_tick = false;
-  g.last_read_valid = pure;
-  g.last_read_byte = byte;
-  g.last_read_value = value;
-  g.last_read_io_base = io_base;
-  g.last_read_offset = offset;
-  if (repeat) fast_forward(b);
+  b->effects = 0;
+  const uint16_t value = board_read(*b, offset, byte, now);
+  const uint8_t effects = b->effects;
+  g.no_register = (effects & Board::kNoRegister) != 0;
+  g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, value, (effects & Board::kActed) == 0,
+                              b->next_event_ns());
   return value;
 }
 
 void register_write(int32_t io_base, int32_t offset, int32_t value, bool byte) {
-  busy();
-  const uint64_t now = g.clock_ns;
-  g.clock_ns += g.access_ns;
+  busy(g.time);
+  const uint64_t now = access_at(g.time);
+  g.no_register = false;
   if (Board* b = board_at(io_base)) {
+    b->effects = 0;
     board_write(*b, offset, static_cast<uint32_t>(value) & (byte ? 0xFFu : 0xFFFFu), byte, now);
+    g.no_register = (b->effects & Board::kNoRegister) != 0;
   }
 }
 
 void block_read(int32_t io_base, int32_t offset, int32_t count, uint8_t* bytes, uint16_t* words) {
-  busy();
+  busy(g.time);
+  g.no_register = false;
   if (count <= 0 || (bytes == nullptr && words == nullptr)) return;
-  const uint64_t now = g.clock_ns;
-  g.clock_ns += g.access_ns * static_cast<uint64_t>(count);
+  const uint64_t now = g.time.clock_ns;
+  g.time.clock_ns += g.time.access_ns * static_cast<uint64_t>(count);
   Board* b = board_at(io_base);
   const bool byte = bytes != nullptr;
+  if (b != nullptr) b->effects = 0;
   if (b != nullptr && byte == byte_wide(*b->model) && in_window(offset)) {
-    b->read_block(offset, bytes, words, count, now, g.access_ns);
-    return;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const uint64_t at = now + g.access_ns * static_cast<uint64_t>(i);
-    const uint16_t v = b != nullptr ? board_read(*b, offset, byte, at) : 0xFFFF;
-    if (byte) {
-      bytes[i] = static_cast<uint8_t>(v);
-    } else {
-      words[i] = v;
+    b->read_block(offset, bytes, words, count, now, g.time.access_ns);
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      const uint64_t at = now + g.time.access_ns * static_cast<uint64_t>(i);
+      const uint16_t v = b != nullptr ? board_read(*b, offset, byte, at) : 0xFFFF;
+      if (byte) {
+        bytes[i] = static_cast<uint8_t>(v);
+      } else {
+        words[i] = v;
+      }
     }
   }
+  if (b != nullptr) g.no_register = (b->effects & Board::kNoRegister) != 0;
 }
 
-void control_call() {
-  busy();
-  g.clock_ns += kControlCost_ns;
+// A call from the thread the driver serves (see owner_thread.h).
+inline bool own_call() { return on_owner_thread() || may_call(); }
+
+// A register read, traced and interrupted as the bench file says; a call
+// from another thread reads as no board.
+template <bool kByte>
+[[gnu::noinline]] int32_t traced_read(int32_t io_base, int32_t offset) {
+  if (!own_call()) return kByte ? 0xFF : 0xFFFF;
+  const uint16_t value = register_read(io_base, offset, kByte);
+  if (g.trace_state != kTraceOff) trace_register(kByte ? Trace::ReadByte : Trace::ReadWord, io_base, offset, value);
+  check_interrupt(g.time);
+  return value;
 }
 
-uint32_t tick_read() {
-  g.clock_ns += kTickCost_ns;
-  const uint32_t tick = static_cast<uint32_t>(g.clock_ns / kNsPerMs);
-  const bool repeat = g.last_was_tick && g.last_tick == tick;
-  g.last_was_tick = true;
-  g.last_tick = tick;
-  // a wait on the tick alone: the next read is the next millisecond
-  if (repeat) g.clock_ns = (g.clock_ns / kNsPerMs + 1) * kNsPerMs;
-  check_interrupt();
-  return tick;
+// The read every poll makes, a status read of the register's own width
+// with no pulse due and no trace, answered here; everything else through
+// traced_read().
+// The end of a quick read: the clock moved on, as a poll or as work.
+template <bool kByte>
+[[gnu::always_inline]] inline int32_t quick_read_made(const Board& b, int32_t io_base, int32_t offset, uint64_t now,
+                                                      uint16_t value, bool pure) {
+  const uint64_t clock =
+      read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b.next_event_ns());
+  g.time.clock_ns = clock;
+  if (clock >= g.time.interrupt_ns) [[unlikely]]
+    interrupt(g.time);
+  return value;
+}
+
+// A data read of a board that takes its sample and nothing else.
+template <bool kByte>
+[[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
+  const uint16_t value = pop_sample(b);
+  return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0);
+}
+
+// The pacer pulses due at a quick read; true when there were none.
+[[gnu::noinline]] bool quick_catch_up(Board& b, uint64_t now) {
+  b.now_ns = now;
+  pulses_until(b, now);
+  return b.effects == 0;
+}
+
+// The reads every poll makes, a status or data read of the register's own
+// width with no trace: the status read answered here, the data read and a
+// due pulse one call away; everything else through traced_read().
+template <bool kByte>
+[[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
+  if (on_owner_thread() && g.trace_state == kTraceOff) {
+    Board* const b = board_at(io_base);
+    if (b != nullptr && b->byte_board == kByte) {
+      const uint64_t now = g.time.clock_ns;
+      if (int64_t{offset} == b->status_at) {
+        b->effects = 0;
+        const bool pure = now < b->next_pulse_ns || quick_catch_up(*b, now);
+        return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), pure);
+      }
+      if (int64_t{offset} == b->data_at) {
+        b->effects = 0;
+        if (now >= b->next_pulse_ns) quick_catch_up(*b, now);
+        return quick_data_read<kByte>(*b, io_base, offset, now);
+      }
+    }
+  }
+  return traced_read<kByte>(io_base, offset);
+}
+
+void write_call(int32_t io_base, int32_t offset, int32_t value, bool byte) {
+  if (!own_call()) return;
+  register_write(io_base, offset, value, byte);
+  if (g.trace_state != kTraceOff) [[unlikely]]
+    trace_register(byte ? Trace::WriteByte : Trace::WriteWord, io_base, offset, value);
+  check_interrupt(g.time);
+}
+
+void block_call(int32_t io_base, int32_t offset, int32_t count, uint8_t* bytes, uint16_t* words) {
+  if (!own_call()) {  // as where no board answers
+    for (int32_t i = 0; i < count; ++i) {
+      if (bytes != nullptr) bytes[i] = 0xFF;
+      if (words != nullptr) words[i] = 0xFFFF;
+    }
+    return;
+  }
+  block_read(io_base, offset, count, bytes, words);
+  if (g.trace_state != kTraceOff) [[unlikely]]
+    trace_register(bytes != nullptr ? Trace::ReadByteBlock : Trace::ReadWordBlock, io_base, offset, count);
+  check_interrupt(g.time);
 }
 
 }  // namespace
@@ -450,8 +497,9 @@ unsigned hex(int32_t v) { return static_cast<unsigned>(v); }
 }  // namespace
 
 REGIO_EXPORT int32_t REGIO_CALL Open_Driver(int32_t* device_table) {
+  if (!regio::own_call()) return regio::kOtherThread;
   const int32_t result = regio::open_driver(device_table);
-  regio::control_call();
+  regio::control_call(g.time);
   if (!regio::tracing()) return result;
   if (result != 0) {
     regio::trace_control("Open_Driver() = %d", result);
@@ -465,9 +513,10 @@ REGIO_EXPORT int32_t REGIO_CALL Open_Driver(int32_t* device_table) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL Start_Driver(int32_t slot, int32_t mode, int32_t* io_base) {
+  if (!regio::own_call()) return regio::kOtherThread;
   regio::trace_start();
   const int32_t result = regio::start_driver(slot, io_base);
-  regio::control_call();
+  regio::control_call(g.time);
   if (!regio::tracing()) return result;
   if (result == 0)
     regio::trace_control("Start_Driver(%d, %d) = 0 io_base=0x%x", slot, mode, hex(*io_base));
@@ -477,71 +526,59 @@ REGIO_EXPORT int32_t REGIO_CALL Start_Driver(int32_t slot, int32_t mode, int32_t
 }
 
 REGIO_EXPORT int32_t REGIO_CALL Stop_Driver(int32_t io_base) {
+  if (!regio::own_call()) return regio::kOtherThread;
   regio::trace_start();
   const int32_t result = regio::stop_driver(io_base);
-  regio::control_call();
+  regio::control_call(g.time);
   if (regio::tracing()) regio::trace_control("Stop_Driver(0x%x) = %d", hex(io_base), result);
   return result;
 }
 
 REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
+  if (!regio::own_call()) return regio::kOtherThread;
   regio::trace_start();
   const int32_t result = regio::close_driver();
-  regio::control_call();
+  regio::control_call(g.time);
   if (regio::tracing()) regio::trace_control("Close_Driver() = %d", result);
   // the next call starts a new trace, as a new program would
   g.trace.close();
   g.trace_state = regio::kTraceUnchecked;
+  regio::give_up_ownership();  // the next call may come from any thread
   return result;
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
-  const uint16_t value = regio::register_read(io_base, offset, true);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadByte, io_base, offset, value);
-  regio::check_interrupt();
-  return value;
+  return regio::read_call<true>(io_base, offset);
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
-  regio::register_write(io_base, offset, value, true);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::WriteByte, io_base, offset, value);
-  regio::check_interrupt();
+  regio::write_call(io_base, offset, value, true);
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
-  const uint16_t value = regio::register_read(io_base, offset, false);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadWord, io_base, offset, value);
-  regio::check_interrupt();
-  return value;
+  return regio::read_call<false>(io_base, offset);
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
-  regio::register_write(io_base, offset, value, false);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::WriteWord, io_base, offset, value);
-  regio::check_interrupt();
+  regio::write_call(io_base, offset, value, false);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
-  regio::block_read(io_base, offset, count, buffer, nullptr);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadByteBlock, io_base, offset, count);
-  regio::check_interrupt();
+  regio::block_call(io_base, offset, count, buffer, nullptr);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int32_t count, uint16_t* buffer) {
-  regio::block_read(io_base, offset, count, nullptr, buffer);
-  if (g.trace_state != regio::kTraceOff) [[unlikely]]
-    regio::trace_register(regio::Trace::ReadWordBlock, io_base, offset, count);
-  regio::check_interrupt();
+  regio::block_call(io_base, offset, count, nullptr, buffer);
 }
 
 REGIO_EXPORT uint64_t REGIO_CALL Regio_Clock_ns(uint64_t advance_ns) {
-  g.clock_ns += advance_ns;
-  return g.clock_ns;
+  if (!regio::own_call()) return 0;
+  g.time.clock_ns += advance_ns;
+  return g.time.clock_ns;
 }
 
-REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) { return regio::tick_read(); }
+REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
+  if (regio::on_owner_thread() || regio::may_call()) [[likely]]
+    return regio::tick_read(g.time);
+  return 0;
+}

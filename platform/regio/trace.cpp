@@ -60,7 +60,8 @@ bool is_read(Trace::Kind k) { return k == Trace::ReadByte || k == Trace::ReadWor
 
 // The same call again. A FIFO's reads may differ in value within a group.
 bool same(const Trace::Call& a, const Trace::Call& b, bool fifo_may_vary) {
-  if (a.kind != b.kind || a.io_base != b.io_base || a.offset != b.offset) return false;
+  if (a.kind != b.kind || a.io_base != b.io_base || a.offset != b.offset || a.no_register != b.no_register)
+    return false;
   return a.value == b.value || (fifo_may_vary && a.fifo && b.fifo);
 }
 
@@ -79,6 +80,7 @@ size_t format(char* out, size_t size, const Trace::Call& c, int32_t first, int32
   } else {
     t.str(", ").dec(c.value).str(")");
   }
+  if (c.no_register) t.str(" (no register)");
   return t.length();
 }
 

@@ -28,7 +28,8 @@ class Trace {
   // passed, for block reads the count.
   struct Call {
     Kind kind;
-    bool fifo;  // a read of a FIFO: the value may differ from repeat to repeat
+    bool fifo;         // a read of a FIFO: the value may differ from repeat to repeat
+    bool no_register;  // the board's layout has no register at the offset: marked " (no register)"
     int32_t io_base, offset, value;
   };
 

@@ -1,16 +1,24 @@
-// Speed of the bench in virtual time, in the two cases that weigh most: a
-// status poll that a program traces (one folded trace line for a million
-// reads), and the slowest self-test there is, an HM-230-16MW filled by
-// pacing and drained sample by sample with a tick read in every poll.
+// Speed of the bench. The read path, as ratios to a plain call into a shared
+// library measured in the same run (BM_PlainCall first, then the reads; the
+// counter `x_plain_call` is the ratio): an untraced status read of an idle
+// board and of a pacing one, and a data read. Then the two cases that weigh
+// most in virtual time: a status poll that a program traces (one folded
+// trace line for a million reads), and the slowest self-test there is, an
+// HM-230-16MW filled by pacing and drained sample by sample with a tick read
+// in every poll.
 //
 //   build/default/bin/regio_bench_speed
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <string>
 
 #include "bench_fixture.h"
 #include "regio32.h"
+
+extern "C" int32_t Plain_Call(int32_t io_base, int32_t offset);
 
 namespace {
 
@@ -26,6 +34,85 @@ int32_t open_one(const std::string& model, bool traced) {
   if (Open_Driver(table) != 0 || Start_Driver(0, 2, &base) != 0) return -1;
   return base;
 }
+
+// Thread CPU time in ns: the figures stay put on a loaded machine.
+double cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// CPU nanoseconds per call of a loop of `calls` calls, each waiting for the
+// answer of the one before, as a poll does: the offset of the next call
+// depends on it (it adds 0, which the compiler cannot know).
+template <typename Call>
+double ns_per_call(benchmark::State& state, int calls, Call call) {
+  const double start = cpu_ns();
+  int32_t answer = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < calls; ++i) answer = call(answer >> 16);
+  }
+  benchmark::DoNotOptimize(answer);
+  state.SetItemsProcessed(state.iterations() * calls);
+  return (cpu_ns() - start) / static_cast<double>(state.iterations() * calls);
+}
+
+constexpr int kCalls = 1000;
+double g_plain_ns = 0;  // BM_PlainCall's figure, for the ratios of the others
+
+void ratio(benchmark::State& state, double ns) {
+  state.counters["cpu_ns_per_call"] = ns;
+  if (g_plain_ns > 0) state.counters["x_plain_call"] = ns / g_plain_ns;
+}
+
+// The yardstick: a call into a shared library that answers at once
+// (0xD000 ^ offset, so that the next offset adds 0 as well).
+void BM_PlainCall(benchmark::State& state) {
+  int32_t base = 0xD000;
+  benchmark::DoNotOptimize(base);
+  g_plain_ns = ns_per_call(state, kCalls, [&](int32_t zero) { return Plain_Call(base, 0x0A + zero); });
+  state.counters["cpu_ns_per_call"] = g_plain_ns;
+}
+BENCHMARK(BM_PlainCall);
+
+// The status register of an idle VX-426: every read a busy poll.
+void BM_StatusRead(benchmark::State& state) {
+  const int32_t base = open_one("VX-426", false);
+  if (base < 0) state.SkipWithError("the bench did not open");
+  ratio(state, ns_per_call(state, kCalls, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); }));
+  Close_Driver();
+}
+BENCHMARK(BM_StatusRead);
+
+// The status register of a VX-426 pacing at 40 kHz: each repeated read
+// moves the clock on to the next pulse, which the read after it makes (one
+// pulse every third read), as in a status wait.
+void BM_StatusReadPacing(benchmark::State& state) {
+  const int32_t base = open_one("VX-426", false);
+  if (base < 0) state.SkipWithError("the bench did not open");
+  WriteWord(base, 0x00, 0x0000);
+  WriteWord(base, 0x12, 1000);
+  WriteWord(base, 0x12, 0);
+  WriteWord(base, 0x06, 0x81);
+  ratio(state, ns_per_call(state, kCalls, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); }));
+  Close_Driver();
+}
+BENCHMARK(BM_StatusReadPacing);
+
+// The data register of a VX-426, a manual sampling of 1024 channels
+// refilling it every 1024 reads.
+void BM_DataRead(benchmark::State& state) {
+  const int32_t base = open_one("VX-426", false);
+  if (base < 0) state.SkipWithError("the bench did not open");
+  WriteWord(base, 0x00, 1023);  // 1024 channels a scan
+  int n = 0;
+  ratio(state, ns_per_call(state, kCalls, [&](int32_t zero) {
+          if (n++ % 1024 == 0) ReadWord(base, 0x0C);
+          return ReadWord(base, 0x00 + zero);
+        }));
+  Close_Driver();
+}
+BENCHMARK(BM_DataRead);
 
 // A status wait of 2 s virtual time (each read followed by a 1 µs step), traced.
 void BM_TracedPoll(benchmark::State& state) {

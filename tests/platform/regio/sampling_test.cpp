@@ -784,6 +784,23 @@ TEST_F(Sampling, DeadClockGivesNoPulses) {
   }
 }
 
+// A count completed while pacing reloads the pacer from the clock selected
+// now: a dead one gives no more pulses (and divides by nothing).
+TEST_F(Sampling, ACountCompletedOnADeadClockStopsThePulses) {
+  const Access a(Layout::Word, start(one_board("VX-418", "dead_clock = \"second\"\n")));
+  a.wr(0x10, 0x00);
+  a.wr(0x12, 0x0900);
+  a.wr(0x12, 0x003D);  // 10 Hz from the base clock
+  a.wr(0x00, 0x00);
+  a.wr(0x06, 0x81);  // a pulse at once
+  a.wr(0x10, 0x20);  // the dead clock, from the next count on
+  a.wr(0x12, 0x0900);
+  a.wr(0x12, 0x003D);
+  regio_test::clock_us(1'000'000);
+  a.sample();
+  EXPECT_EQ(a.status() & 0x01, 0) << "the one scan of the start, then none";
+}
+
 TEST_F(Sampling, StoreThatNeverFills) {
   // 3125 Hz on one channel for 10 ms: 32 samples for a 4-sample FIFO
   for (const bool fault : {false, true}) {

@@ -1,4 +1,4 @@
-// The movable block on Linux: zeroed memory from calloc that never moves.
+// The movable block on POSIX systems: zeroed memory from calloc that never moves.
 #include <cstdlib>
 #include <new>
 

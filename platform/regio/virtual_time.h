@@ -1,0 +1,120 @@
+// The bench's virtual clock, in nanoseconds.
+//
+// Every register access and every element of a block read costs the bench's
+// access time (500 ns unless the bench file sets another), a tick read
+// 20 ns, every control call 50 us. Open_Driver sets the clock to the bench's
+// start_ms.
+//
+// A busy poll is fast-forwarded: when a read repeats the read before it
+// (tick reads in between allowed) with the same answer, or a tick read
+// repeats the tick before it, nothing the program can see changes until the
+// board's next pulse or the next millisecond of the tick, so the clock moves
+// on to whichever comes first. Every value a program reads is the one it
+// would read polling at full speed; only the number of polls differs.
+//
+// These run on every driver call: inline, and without a division but by
+// constants.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bench.h"
+
+namespace regio {
+
+inline constexpr uint64_t kNsPerMs = 1'000'000;
+inline constexpr uint64_t kControlCost_ns = 50'000;
+inline constexpr uint64_t kTickCost_ns = 20;
+
+struct VirtualTime {
+  uint64_t clock_ns = 0;
+  uint64_t access_ns = kDefaultAccessNs;
+  uint64_t interrupt_ns = UINT64_MAX;  // the bench file's Ctrl-C
+  // The read before, for telling a busy poll from work: its I/O base and
+  // offset, and its value and width with kValidRead when it changed nothing
+  // on the board (0: no such read).
+  uint64_t last_read_at = 0;
+  uint32_t last_read = 0;
+  bool last_was_tick = false;
+  uint32_t last_tick = 0;
+  // The first millisecond after the clock as last seen by a busy poll,
+  // stepped on without a division while the polls go a millisecond at a
+  // time; 0: to be worked out.
+  uint64_t next_ms_ns = 0;
+
+  static constexpr uint32_t kByteRead = 1u << 16;
+  static constexpr uint32_t kValidRead = 1u << 17;
+};
+
+// At Open_Driver: the bench's clock, access time and interrupt.
+void start_clock(VirtualTime& t, const BenchSetup& bench);
+
+// One register access: the time it is made at; the clock moves on past it.
+inline uint64_t access_at(VirtualTime& t) {
+  const uint64_t now = t.clock_ns;
+  t.clock_ns = now + t.access_ns;
+  return now;
+}
+
+// Something other than a repeated poll happened.
+inline void busy(VirtualTime& t) {
+  t.last_read = 0;
+  t.last_was_tick = false;
+}
+
+// The first millisecond after clock_ns.
+inline uint64_t next_ms(VirtualTime& t, uint64_t clock_ns) {
+  uint64_t next = t.next_ms_ns;
+  if (clock_ns >= next) [[unlikely]] {
+    next = clock_ns - next < kNsPerMs ? next + kNsPerMs : (clock_ns / kNsPerMs + 1) * kNsPerMs;
+    t.next_ms_ns = next;
+  }
+  return next;
+}
+
+// A read that changed nothing on the board (`pure`) and repeats the read
+// before it, answer and all, is a busy poll: the clock moves on to the
+// board's next event or the tick's next millisecond, whichever comes first.
+// Takes the clock after the read and gives it back moved on, so that the
+// caller stores it once.
+inline uint64_t read_made(VirtualTime& t, uint64_t clock_ns, int32_t io_base, int32_t offset, bool byte, uint16_t value,
+                          bool pure, uint64_t next_event_ns) {
+  const uint64_t at = static_cast<uint64_t>(static_cast<uint32_t>(io_base)) << 32 | static_cast<uint32_t>(offset);
+  const uint32_t read = pure ? (value | (byte ? VirtualTime::kByteRead : 0) | VirtualTime::kValidRead) : 0;
+  const bool repeat = read != 0 && read == t.last_read && at == t.last_read_at;
+  t.last_was_tick = false;
+  t.last_read = read;
+  t.last_read_at = at;
+  if (repeat) clock_ns = std::max(clock_ns, std::min(next_event_ns, next_ms(t, clock_ns)));
+  return clock_ns;
+}
+
+inline void control_call(VirtualTime& t) {
+  busy(t);
+  t.clock_ns += kControlCost_ns;
+}
+
+// The bench file's interrupt: SIGINT at a board time, as a user's Ctrl-C,
+// raised at the end of the register call (or tick read) that reaches it.
+[[gnu::noinline]] void interrupt(VirtualTime& t);
+inline void check_interrupt(VirtualTime& t) {
+  if (t.clock_ns >= t.interrupt_ns) [[unlikely]]
+    interrupt(t);
+}
+
+// The programs' millisecond tick: the clock truncated to 32 bits, as a tick
+// counter wraps.
+inline uint32_t tick_read(VirtualTime& t) {
+  t.clock_ns += kTickCost_ns;
+  const uint32_t tick = static_cast<uint32_t>(t.clock_ns / kNsPerMs);
+  const bool repeat = t.last_was_tick && t.last_tick == tick;
+  t.last_was_tick = true;
+  t.last_tick = tick;
+  // a wait on the tick alone: the next read is the next millisecond
+  if (repeat) t.clock_ns = (t.clock_ns / kNsPerMs + 1) * kNsPerMs;
+  check_interrupt(t);
+  return tick;
+}
+
+}  // namespace regio
