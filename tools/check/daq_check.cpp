@@ -259,7 +259,7 @@ void run_job(Context& c, Job& job) {
             {"finished before the deadline", "step", "stopped in: " + step, "finished", verdict::Result::Abnormal});
         o.code = 1;
       } else {
-        o.code = 2;
+        o.code = o.code == 1 ? 1 : 2;  // what was judged stands
         o.not_checked = "interrupted in: " + step;
       }
     }
@@ -496,6 +496,14 @@ std::string make_run_folder(const std::string& dir, std::string& why) {
   return "";
 }
 
+// The help's usage line names the program argument, which CLI11 leaves to us.
+class Help : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return "usage: daq_check [OPTIONS] PROGRAM|all\n";
+  }
+};
+
 int usage_error(const std::string& text) {
   std::fprintf(stderr, "daq_check: %s\n", text.c_str());
   return 2;
@@ -504,8 +512,8 @@ int usage_error(const std::string& text) {
 }  // namespace
 
 int main_utf8(int argc, char** argv) {
-  CLI::App app{"usage: daq_check [OPTIONS] PROGRAM|all\nRuns self-tests or dx510diag and gives a verdict.",
-               "daq_check"};
+  CLI::App app{"Runs a self-test or dx510diag, or for all each board's own program, and gives a verdict.", "daq_check"};
+  app.formatter(std::make_shared<Help>());
   app.prefix_command();
   app.footer(
       "PROGRAM: a self-test or dx510diag, by name (found next to daq_check) or path; all: every board of\n"
