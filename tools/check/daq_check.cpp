@@ -527,7 +527,13 @@ int main_utf8(int argc, char** argv) {
   app.add_option("--station", station_path, "station file: per slot the model and a label (TOML)")->type_name("FILE");
   app.add_option("--deadline", deadline, "wall time a program may take, in seconds (default 600)")
       ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            char* end = nullptr;
+            const double seconds = std::strtod(v.c_str(), &end);
+            return *end == '\0' && seconds > 0 ? std::string() : std::string("a number of seconds above 0");
+          },
+          ""));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
