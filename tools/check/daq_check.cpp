@@ -511,7 +511,7 @@ int usage_error(const std::string& text) {
 
 }  // namespace
 
-int main_utf8(int argc, char** argv) {
+int run_main(int argc, char** argv) {
   CLI::App app{"Runs a self-test or dx510diag, or for all each board's own program, and gives a verdict.", "daq_check"};
   app.formatter(std::make_shared<Help>());
   app.prefix_command();
@@ -738,5 +738,5 @@ int main_utf8(int argc, char** argv) {
 }  // namespace daq_check
 
 #ifndef _WIN32
-int main(int argc, char** argv) { return daq_check::main_utf8(argc, argv); }
+int main(int argc, char** argv) { return daq_check::run_main(argc, argv); }
 #endif

@@ -50,6 +50,10 @@ std::string own_folder();                                                       
 std::string executable(const std::string& folder, const std::string& program);  // its file name there
 std::string console_to_utf8(std::string_view text);                             // the programs' output as UTF-8
 std::string utf8_to_console(std::string_view text);                             // our texts for the console
-void write_console(std::string_view utf8);                                      // to standard output, flushed
+// To standard output as it is, flushed.
+void write_console(std::string_view text);
+
+// daq_check itself, from the platform's main.
+int run_main(int argc, char** argv);
 
 }  // namespace daq_check
