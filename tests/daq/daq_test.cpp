@@ -28,10 +28,11 @@ constexpr uid_t kNobody = 65534;
 
 const char* const kUsage =
     "usage: ./daq run PROGRAM [ARGS...]   build what is stale and run one program on the simulated bench\n"
-    "       ./daq check [--junit FILE] PROGRAM [ARGS...] | all\n"
-    "                                     run self-tests or dx510diag and give a verdict: exit 0 when\n"
-    "                                     every check is normal, 1 when one is abnormal, 2 when the\n"
-    "                                     boards could not be checked; FILE gets a JUnit XML report\n"
+    "       ./daq check [OPTIONS] PROGRAM|all\n"
+    "                                     run a self-test or dx510diag, or for all each board's own\n"
+    "                                     program, and give a verdict: exit 0 when every check is\n"
+    "                                     normal, 1 when one is abnormal, 2 when boards could not be\n"
+    "                                     checked, 130 when stopped by Ctrl-C (./daq check --help)\n"
     "       ./daq test                    build and run every test, plain and under the sanitizers,\n"
     "                                     and the Windows programs' tests under Wine\n"
     "       ./daq windows                 build the 32-bit Windows console programs and their zip\n"
@@ -89,6 +90,8 @@ struct Setting {
     chmod(testing_support::scratch_dir().c_str(), 0755);
 
     fs::copy_file(DAQ_SCRIPT, tree / "daq");
+    fs::create_directories(tree / "console");
+    fs::copy_file(fs::path(DAQ_SCRIPT).parent_path() / "console/programs.txt", tree / "console/programs.txt");
     write_file(tree / "CMakePresets.json",
                R"({ "version": 6, "configurePresets": [ { "name": "default", "generator": "Ninja",
                     "binaryDir": "${sourceDir}/build/default" } ] })");
@@ -122,7 +125,10 @@ struct Setting {
     write_file(stubs / "dpkg-query",
                "#!/bin/sh\n"
                "# dpkg-query -W -f=${Status} PACKAGE\n"
-               "for p in $(cat " +
+               "echo \"$3\" >> " +
+                   (stubs / "dpkg.log").string() +
+                   "\n"
+                   "for p in $(cat " +
                    (stubs / "missing").string() +
                    "); do [ \"$p\" = \"$3\" ] && exit 1; done\n"
                    "printf 'install ok installed'\n",
@@ -179,19 +185,9 @@ struct Refusal {
 TEST(Daq, RefusesWithUsageOrTheProgramList) {
   const std::string unknown = std::string("daq: unknown program 'nosuchprogram'; the programs: ") + kPrograms + "\n";
   const std::string all = std::string("daq: unknown program 'all'; the programs: ") + kPrograms + "\n";
-  const std::string check =
-      "daq: check takes a self-test or dx510diag, or all: hm236diag vx420diag vx414diag vx424diag hm230diag "
-      "vx412diag vx418diag vx424bdiag vx416diag hm232diag hm234diag vx410diag vx422diag dx510diag\n";
   const Refusal cases[] = {
-      {{}, kUsage},
-      {{"run"}, kUsage},
-      {{"frobnicate"}, kUsage},
-      {{"run", "nosuchprogram"}, unknown},
-      {{"run", "all"}, all},
-      {{"check"}, kUsage},
-      {{"check", "--junit"}, kUsage},
-      {{"check", "vx424chk"}, check},
-      {{"check", "all", "1"}, check},
+      {{}, kUsage},          {{"run"}, kUsage},   {{"frobnicate"}, kUsage}, {{"run", "nosuchprogram"}, unknown},
+      {{"run", "all"}, all}, {{"check"}, kUsage},
   };
   for (const auto& c : cases) {
     const auto r =
@@ -204,6 +200,10 @@ TEST(Daq, RefusesWithUsageOrTheProgramList) {
   const auto help = run(Launch{.program = DAQ_SCRIPT, .args = {"--help"}, .trace = false});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, kUsage);
+  const auto run_help = run(Launch{.program = DAQ_SCRIPT, .args = {"run", "--help"}, .trace = false});
+  EXPECT_EQ(run_help.status, 0);
+  EXPECT_TRUE(run_help.out.starts_with("usage: ./daq run PROGRAM [ARGS...]\n")) << run_help.out;
+  EXPECT_NE(run_help.out.find("\n  DX-510 check     dx510diag\n"), std::string::npos) << run_help.out;
 }
 
 TEST(Daq, RelativeBenchAndTraceFromTheUsersFolder) {
@@ -230,19 +230,35 @@ TEST(Daq, ConsoleProgramRunsWhereTheUserStands) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// daq check hands the program's path in the build and the user's arguments
-// to daq_check, which runs where the user stands.
-TEST(Daq, CheckRunsDaqCheckWithTheProgramsPath) {
+// daq check builds quietly and hands the user's arguments to daq_check as
+// they are, which runs where the user stands.
+TEST(Daq, CheckHandsItsArgumentsToDaqCheck) {
   const Setting s("check");
-  const std::string bin = (s.tree / "build/default/bin").string();
   const std::string head = "uid=" + std::to_string(geteuid()) + " cwd=" + s.user.string() + "\n";
   const std::string env = "REGIO_BENCH=b.toml\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n";
   const auto one = run(s.daq({"check", "--junit", "r.xml", "dx510diag", "x"}, {"REGIO_BENCH=b.toml"}));
-  EXPECT_EQ(one.out, head + "arg=--junit\narg=r.xml\narg=" + bin + "/dx510diag\narg=x\n" + env);
+  EXPECT_EQ(one.out, head + "arg=--junit\narg=r.xml\narg=dx510diag\narg=x\n" + env);
   EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "") << "no build tool's chatter";
   const auto all = run(s.daq({"check", "all"}, {"REGIO_BENCH=b.toml"}));
-  EXPECT_EQ(all.out, head + "arg=--all\narg=" + bin + "\n" + env);
+  EXPECT_EQ(all.out, head + "arg=all\n" + env);
   EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  const auto help = run(s.daq({"check", "--help"}));
+  EXPECT_EQ(help.out, head + "arg=--help\nREGIO_BENCH=\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n");
+}
+
+// The packages are asked for once: later runs with the same list find the
+// stamp in build/ and ask dpkg nothing.
+TEST(Daq, PackagesAreCheckedOnceAndRemembered) {
+  const Setting s("stamp");
+  ASSERT_EQ(run(s.daq({"run", "vx424chk"})).status, 0);
+  const std::string asked = read_file(s.stubs / "dpkg.log");
+  EXPECT_NE(asked.find("libcli11-dev\n"), std::string::npos) << asked;
+  const auto again = run(s.daq({"run", "vx424chk"}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(read_file(s.stubs / "dpkg.log"), asked) << "the second run asks nothing";
 }
 
 // A panel runs in its run folder (its help texts are there), and gets the

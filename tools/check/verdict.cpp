@@ -1,7 +1,6 @@
 #include "verdict.h"
 
-#include <array>
-#include <regex>
+#include <string>
 
 namespace verdict {
 
@@ -48,158 +47,321 @@ constexpr DxStatus kDxStatus[] = {
     {"ＦＩＦＯクリア時のステータス", "06"},
 };
 
-enum Token {
-  kBoardHeading,
-  kDxHeading,
-  kModel,
-  kIdMatch,
-  kIdMismatch,
-  kClock,
-  kCounter,
-  kStatus,
-  kFifoCount,
-  kDxHalf,
-  kDxCounter,
-  kFinalFlags,
-  kNotFound,
-  kDriverError,
-  kTokens
+// The board memory of the HM models, in words.
+struct Memory {
+  std::string_view model;
+  long long words;
+};
+constexpr Memory kMemory[] = {
+    {"HM-230-8MW", 8LL << 20}, {"HM-230-16MW", 16LL << 20}, {"HM-232", 8LL << 20},
+    {"HM-234", 8LL << 20},     {"HM-236", 8LL << 20},
 };
 
-// One pattern per kind of line; where two match at the same place, the
-// earlier in this table wins.
-const std::array<std::regex, kTokens>& patterns() {
-  static const std::array<std::regex, kTokens> p = {
-      std::regex("([0-9]+)枚目のボードのチェックをします。\n"),
-      std::regex("([0-9]+)番目に検出されたボードのチェックをします。\n"),
-      std::regex("[0-9]+枚目のボードは([^\n]*)です。\n"),
-      std::regex("ボードID\\(=?([0-9a-f]+)H\\)は正常で、"),
-      std::regex("ボードID\\(=?([0-9a-f]+)H\\)(は|が)異常です。\n"),
-      std::regex("([^\n]*)クロックのテスト中[^\n]*\nクロック数\\((-?[0-9]+)\\)、データ数\\((-?[0-9]+)\\)は"
-                 "(正常です。\n|\n\t異常です。\n)"),
-      std::regex("カウンタのテスト中[^\n]*\nデータ数\\((-?[0-9]+)\\)は(正常です。|異常です。)\n"),
-      std::regex("\\(([0-9a-f]+)H\\)は(正常です。\n|異常です。\n(\t期待値は\\(([0-9a-f]+)H\\)です。\n)?)"),
-      std::regex("FULL =（(-?[0-9]+)\\) HALF = \\((-?[0-9]+)\\)です。\n"),
-      std::regex("FIFO HALF = \\((-?[0-9]+)\\)です。\n"),
-      std::regex("ｶｳﾝﾀ値は \\((-?[0-9]+)\\) (正常です。|異常です。\\((-?[0-9]+)\\) )\n"),
-      std::regex("フラグは\\(([0-9a-f]+)H\\)です。\n"),
-      std::regex("([^\n]*)が検出できません。\n"),
-      std::regex("([A-Za-z_]+)でエラー\\((-?[0-9]+)\\)が発生しました。\n"),
-  };
-  return p;
+constexpr std::string_view kDot = "．";
+constexpr std::string_view kNormal = "正常です。";
+constexpr std::string_view kAbnormal = "異常です。";
+constexpr std::string_view kMemoryText = "現在のメモリ内データは ";
+
+bool take(std::string_view& s, std::string_view prefix) {
+  if (!s.starts_with(prefix)) return false;
+  s.remove_prefix(prefix.size());
+  return true;
 }
 
-using Iterator = std::string_view::const_iterator;
-using Match = std::match_results<Iterator>;
+// A number as printf wrote it: an optional minus and decimal or lower-case
+// hexadecimal digits; empty when there is none.
+std::string_view take_number(std::string_view& s, bool hex) {
+  size_t n = 0;
+  if (n < s.size() && s[n] == '-') ++n;
+  while (n < s.size() &&
+         ((s[n] >= '0' && s[n] <= '9') || (hex && s[n] >= 'a' && s[n] <= 'f') || (hex && s[n] >= 'A' && s[n] <= 'F')))
+    ++n;
+  if (n == 0 || (n == 1 && s[0] == '-')) return {};
+  const std::string_view number = s.substr(0, n);
+  s.remove_prefix(n);
+  return number;
+}
+
+// "(" number closing ")" as in "(11)", "(=16H)" or "(a5H)"; empty when the
+// text does not have that form.
+std::string_view take_bracketed(std::string_view& s, std::string_view open, std::string_view close, bool hex) {
+  std::string_view rest = s;
+  if (!take(rest, open)) return {};
+  if (hex) take(rest, "=");
+  const std::string_view number = take_number(rest, hex);
+  if (number.empty() || !take(rest, close)) return {};
+  s = rest;
+  return number;
+}
+
+std::string_view trim_dots(std::string_view s) {
+  while (s.ends_with(kDot)) s.remove_suffix(kDot.size());
+  return s;
+}
+
+// A line that shows only progress: dots, and memory counts while waiting.
+bool progress_only(std::string_view line) {
+  while (take(line, kDot)) {
+  }
+  if (line.empty()) return true;
+  return line.starts_with(kMemoryText) && line.ends_with("ワードです。");
+}
 
 class Reader {
  public:
   explicit Reader(std::string_view out) : out_(out) {}
 
   Report read() {
-    // The next match of every pattern from the read position on, searched
-    // again only once the position has passed its start.
-    Iterator at = out_.begin();
-    std::array<Match, kTokens> next;
-    std::array<bool, kTokens> searched{}, left{};
-    for (;;) {
-      int best = -1;
-      for (int t = 0; t < kTokens; ++t) {
-        if (!searched[t] || (left[t] && next[t][0].first < at)) {
-          left[t] = std::regex_search(at, out_.end(), next[t], patterns()[t]);
-          searched[t] = true;
-        }
-        if (!left[t]) continue;
-        if (best < 0 || next[t][0].first < next[best][0].first) best = t;
-      }
-      if (best < 0) break;
-      const Match m = next[best];
-      take(static_cast<Token>(best), m, at);
-      at = m[0].second;
+    size_t at = 0;
+    while (at < out_.size()) {
+      const size_t nl = out_.find('\n', at);
+      const size_t end = nl == std::string_view::npos ? out_.size() : nl;
+      line_at_ = at;
+      line(out_.substr(at, end - at));
+      at = nl == std::string_view::npos ? out_.size() : nl + 1;
     }
+    if (!report_.boards.empty()) report_.boards.back().end = out_.size();
     finish();
     return std::move(report_);
   }
 
  private:
+  enum class Pending { None, ClockAbnormal, Expected };
+  enum class MemoryNext { None, OneSample, Full };
+
   Board& board() {
-    if (report_.boards.empty()) report_.boards.push_back(Board{1, "", {}});
+    if (report_.boards.empty()) report_.boards.push_back(Board{1, "", "", {}, line_at_, line_at_});
     return report_.boards.back();
   }
 
   void add(Check c) { board().checks.push_back(std::move(c)); }
 
-  // The label of a status check: its line, from the last thing read.
-  std::string label_before(Iterator from, Iterator to) const {
-    Iterator start = from;
-    for (Iterator i = from; i != to; ++i) {
-      if (*i == '\n') start = i + 1;
-    }
-    return std::string(start, to);
+  void new_board(std::string_view number, bool dx510) {
+    if (!report_.boards.empty()) report_.boards.back().end = line_at_;
+    report_.boards.push_back(Board{std::stoi(std::string(number)), "", "", {}, line_at_, line_at_});
+    dx510_ = dx510;
+    memory_next_ = MemoryNext::None;
   }
 
-  void take(Token token, const Match& m, Iterator from) {
-    switch (token) {
-      case kBoardHeading:
-      case kDxHeading:
-        report_.boards.push_back(Board{std::stoi(m[1].str()), "", {}});
-        dx510_ = token == kDxHeading;
-        break;
-      case kModel: board().model = m[1].str(); break;
-      case kIdMatch: add({"board ID", "ボードID", m[1].str(), "", Result::Normal}); break;
-      case kIdMismatch:
-        add({"board ID", "ボードID", m[1].str(), "", Result::Abnormal});
-        report_.problems.push_back("board " + std::to_string(board().number) + ": board ID " + m[1].str() +
-                                   " is not this program's board");
-        break;
-      case kClock: {
-        const bool normal = m[4].str().rfind("正常", 0) == 0;
-        add({english(m[1].str()), m[1].str(), "K=" + m[2].str() + " D=" + m[3].str(), "K=11 D=11",
-             normal ? Result::Normal : Result::Abnormal});
-        break;
+  void line(std::string_view l) {
+    // continuations of the line before
+    const Pending pending = pending_;
+    pending_ = Pending::None;
+    if (pending == Pending::ClockAbnormal) {
+      if (l == "\t異常です。") {
+        add({english(clock_label_), clock_label_, clock_value_, "K=11 D=11", Result::Abnormal});
+        return;
       }
-      case kCounter:
-        add({"counted run", "カウンタのテスト", "D=" + m[1].str(), "D=100",
-             m[2].str() == "正常です。" ? Result::Normal : Result::Abnormal});
-        break;
-      case kStatus: {
-        const std::string label = label_before(from, m[0].first);
-        const bool normal = m[2].str() == "正常です。\n";
-        std::string expected = m[4].matched ? m[4].str() : "";
-        if (dx510_) {
-          for (const DxStatus& d : kDxStatus) {
-            if (d.label == label) expected = d.expected;
-          }
-        }
-        add({english(label), label, m[1].str(), expected, normal ? Result::Normal : Result::Abnormal});
-        break;
-      }
-      case kFifoCount:
-        add({"FIFO count", "FULL/HALF", "FULL=" + m[1].str() + " HALF=" + m[2].str(), "", Result::Info});
-        break;
-      case kDxHalf: add({"FIFO half full", "FIFO HALF", "n=" + m[1].str(), "", Result::Info}); break;
-      case kDxCounter: {
-        const bool normal = m[2].str() == "正常です。";
-        add({"counter", "ｶｳﾝﾀ値", normal ? "n=" + m[1].str() : "n=" + m[3].str(), "n=" + m[1].str(),
-             normal ? Result::Normal : Result::Abnormal});
-        break;
-      }
-      case kFinalFlags: add({"flags at the end", "フラグ", m[1].str(), "", Result::Info}); break;
-      case kNotFound: report_.problems.push_back("no " + m[1].str() + " board found"); break;
-      case kDriverError: report_.problems.push_back(m[1].str() + " failed with code " + m[2].str()); break;
-      case kTokens: break;
+      add({english(clock_label_), clock_label_, clock_value_, "K=11 D=11", Result::Abnormal});
     }
+    if (pending == Pending::Expected) {
+      std::string_view rest = l;
+      if (take(rest, "\t期待値は")) {
+        const std::string_view expected = take_bracketed(rest, "(", "H)", true);
+        if (!expected.empty() && !board().checks.empty()) board().checks.back().expected = expected;
+        return;
+      }
+    }
+    if (heading(l)) return;
+    if (trim_dots(l).empty()) return;
+    std::string_view rest = l;
+    board_id(rest);
+    if (take(rest, "ボード番号設定は")) {
+      const size_t close = rest.find(")です。");
+      if (rest.starts_with("(") && close != std::string_view::npos) {
+        board().switch_set = std::string(rest.substr(1, close - 1));
+        rest.remove_prefix(close + std::string_view(")です。").size());
+      }
+    }
+    if (!rest.empty()) content(rest);
+  }
+
+  // "%d枚目のボードのチェックをします。", dx510diag's "%d番目に検出された...",
+  // and the twin-model identification "%d枚目のボードは%sです。".
+  bool heading(std::string_view l) {
+    std::string_view rest = l;
+    const std::string_view number = take_number(rest, false);
+    if (number.empty()) return false;
+    if (rest == "枚目のボードのチェックをします。") {
+      new_board(number, false);
+      return true;
+    }
+    if (rest == "番目に検出されたボードのチェックをします。") {
+      new_board(number, true);
+      return true;
+    }
+    if (take(rest, "枚目のボードは") && rest.ends_with("です。")) {
+      rest.remove_suffix(std::string_view("です。").size());
+      board().model = std::string(rest);
+      return true;
+    }
+    return false;
+  }
+
+  void board_id(std::string_view& rest) {
+    std::string_view s = rest;
+    if (!take(s, "ボードID")) return;
+    const std::string_view id = take_bracketed(s, "(", "H)", true);
+    if (id.empty()) return;
+    if (take(s, "は正常で、")) {
+      add({"board ID", "ボードID", std::string(id), "", Result::Normal});
+    } else if (take(s, "は異常です。") || take(s, "が異常です。")) {
+      add({"board ID", "ボードID", std::string(id), "", Result::Abnormal});
+      report_.problems.push_back("board " + std::to_string(board().number) + ": board ID " + std::string(id) +
+                                 " is not this program's board");
+    } else {
+      return;
+    }
+    rest = s;
+  }
+
+  void content(std::string_view rest) {
+    const MemoryNext memory_next = memory_next_;
+    memory_next_ = MemoryNext::None;
+    size_t at = rest.find("クロックのテスト中");
+    if (at != std::string_view::npos) {
+      clock_label_ = std::string(rest.substr(0, at));
+      return;
+    }
+    if (rest.find("カウンタのテスト中") != std::string_view::npos) return;
+    std::string_view s = rest;
+    if (take(s, "クロック数")) {
+      const std::string_view k = take_bracketed(s, "(", ")", false);
+      if (!take(s, "、データ数")) return;
+      const std::string_view d = take_bracketed(s, "(", ")", false);
+      if (k.empty() || d.empty() || !take(s, "は")) return;
+      clock_value_ = "K=" + std::string(k) + " D=" + std::string(d);
+      if (s == kNormal) {
+        add({english(clock_label_), clock_label_, clock_value_, "K=11 D=11", Result::Normal});
+      } else {
+        pending_ = Pending::ClockAbnormal;
+      }
+      return;
+    }
+    if (take(s, "データ数")) {
+      const std::string_view d = take_bracketed(s, "(", ")", false);
+      if (d.empty() || !take(s, "は")) return;
+      add({"counted run", "カウンタのテスト", "D=" + std::string(d), "D=100",
+           s == kNormal ? Result::Normal : Result::Abnormal});
+      return;
+    }
+    if (take(s, "FULL =（")) {
+      const std::string_view full = take_number(s, false);
+      std::string_view half = s;
+      if (full.empty() || !take(half, ") HALF = (")) return;
+      const std::string_view h = take_number(half, false);
+      add({"FIFO count", "FULL/HALF", "FULL=" + std::string(full) + " HALF=" + std::string(h), "", Result::Info});
+      return;
+    }
+    if (take(s, "FIFO HALF = ")) {
+      const std::string_view n = take_bracketed(s, "(", ")", false);
+      if (!n.empty()) add({"FIFO half full", "FIFO HALF", "n=" + std::string(n), "", Result::Info});
+      return;
+    }
+    if (take(s, "ｶｳﾝﾀ値は ")) {
+      const std::string_view e = take_bracketed(s, "(", ")", false);
+      if (e.empty() || !take(s, " ")) return;
+      if (take(s, kNormal)) {
+        add({"counter", "ｶｳﾝﾀ値", "n=" + std::string(e), "n=" + std::string(e), Result::Normal});
+      } else if (take(s, kAbnormal)) {
+        const std::string_view n = take_bracketed(s, "(", ")", false);
+        add({"counter", "ｶｳﾝﾀ値", "n=" + std::string(n), "n=" + std::string(e), Result::Abnormal});
+      }
+      return;
+    }
+    if (take(s, "フラグは")) {
+      const std::string_view flags = take_bracketed(s, "(", "H)", true);
+      if (!flags.empty()) add({"flags at the end", "フラグ", std::string(flags), "", Result::Info});
+      return;
+    }
+    if (rest.ends_with("が検出できません。")) {
+      rest.remove_suffix(std::string_view("が検出できません。").size());
+      report_.problems.push_back("no " + std::string(rest) + " board found");
+      return;
+    }
+    at = rest.find("でエラー(");
+    if (at != std::string_view::npos && rest.ends_with(")が発生しました。")) {
+      std::string_view code = rest.substr(at + std::string_view("でエラー(").size());
+      code.remove_suffix(std::string_view(")が発生しました。").size());
+      report_.problems.push_back(std::string(rest.substr(0, at)) + " failed with code " + std::string(code));
+      return;
+    }
+    s = rest;
+    while (take(s, kDot)) {
+    }
+    if (take(s, kMemoryText)) {
+      memory(s, memory_next);
+      return;
+    }
+    status(rest);
+  }
+
+  // "現在のメモリ内データは %d ワードです。": right after the manual sampling
+  // the memory holds one sample; after the full sampling, all it can.
+  void memory(std::string_view s, MemoryNext next) {
+    const std::string_view count = take_number(s, false);
+    if (count.empty() || s != " ワードです。" || next == MemoryNext::None) return;
+    if (next == MemoryNext::OneSample) {
+      add({"memory count after manual sampling", "現在のメモリ内データ", std::string(count), "1",
+           count == "1" ? Result::Normal : Result::Abnormal});
+      return;
+    }
+    const long long words = memory_words(board().model);
+    if (words == 0) {
+      add({"memory count after full sampling", "現在のメモリ内データ", std::string(count), "", Result::Info});
+      return;
+    }
+    const std::string expected = std::to_string(words);
+    add({"memory count after full sampling", "現在のメモリ内データ", std::string(count), expected,
+         count == expected ? Result::Normal : Result::Abnormal});
+  }
+
+  // "LABEL(%02xH)は正常です。", or "異常です。" and the expected value on the
+  // next line.
+  void status(std::string_view rest) {
+    bool normal = false;
+    if (rest.ends_with(kNormal)) {
+      normal = true;
+      rest.remove_suffix(kNormal.size());
+    } else if (rest.ends_with(kAbnormal)) {
+      rest.remove_suffix(kAbnormal.size());
+    } else {
+      return;
+    }
+    if (!rest.ends_with("H)は")) return;
+    rest.remove_suffix(std::string_view("H)は").size());
+    const size_t open = rest.rfind('(');
+    if (open == std::string_view::npos) return;
+    std::string_view digits = rest.substr(open + 1);
+    const std::string_view value = take_number(digits, true);
+    if (value.empty() || !digits.empty()) return;
+    const std::string label(trim_dots(rest.substr(0, open)));
+    std::string expected;
+    if (dx510_) {
+      for (const DxStatus& d : kDxStatus) {
+        if (d.label == label) expected = d.expected;
+      }
+    }
+    add({english(label), label, std::string(value), expected, normal ? Result::Normal : Result::Abnormal});
+    if (!normal) pending_ = Pending::Expected;
+    if (label == "マニュアル・サンプリング後のステータス") memory_next_ = MemoryNext::OneSample;
+    if (label == "サンプリング後のステータス") memory_next_ = MemoryNext::Full;
   }
 
   // A DX-510 board whose FIFO never reached half full has no counter check:
-  // it did not pass.
+  // it did not pass. A clock count whose abnormal text ended the output
+  // still counts.
   void finish() {
+    if (pending_ == Pending::ClockAbnormal) {
+      add({english(clock_label_), clock_label_, clock_value_, "K=11 D=11", Result::Abnormal});
+    }
     if (!dx510_) return;
     for (Board& b : report_.boards) {
-      bool counted = false;
-      for (const Check& c : b.checks) counted = counted || c.name == "counter";
-      bool id_ok = false;
-      for (const Check& c : b.checks) id_ok = id_ok || (c.name == "board ID" && c.result == Result::Normal);
+      bool counted = false, id_ok = false;
+      for (const Check& c : b.checks) {
+        counted = counted || c.name == "counter";
+        id_ok = id_ok || (c.name == "board ID" && c.result == Result::Normal);
+      }
       if (id_ok && !counted) {
         b.checks.push_back({"FIFO half full", "FIFO HALF", "not reached", "reached", Result::Abnormal});
       }
@@ -208,20 +370,50 @@ class Reader {
 
   std::string_view out_;
   Report report_;
+  size_t line_at_ = 0;
   bool dx510_ = false;
+  Pending pending_ = Pending::None;
+  MemoryNext memory_next_ = MemoryNext::None;
+  std::string clock_label_, clock_value_;
 };
 
 }  // namespace
 
 Report read_output(std::string_view out) { return Reader(out).read(); }
 
+std::string last_step(std::string_view out) {
+  size_t end = out.size();
+  while (end > 0) {
+    const size_t nl = out.rfind('\n', end - 1);
+    const size_t begin = nl == std::string_view::npos ? 0 : nl + 1;
+    std::string_view line = out.substr(begin, end - begin);
+    end = nl == std::string_view::npos ? 0 : nl;
+    if (progress_only(line)) continue;
+    const std::string_view text = trim_dots(line);
+    return std::string(text) + (text.size() < line.size() ? "．．．" : "");
+  }
+  return "";
+}
+
+long long memory_words(std::string_view model) {
+  for (const Memory& m : kMemory) {
+    if (m.model == model) return m.words;
+  }
+  return 0;
+}
+
+int board_code(const Board& board) {
+  for (const Check& c : board.checks) {
+    if (c.result == Result::Abnormal) return 1;
+  }
+  return 0;
+}
+
 int exit_code(const Report& report, int program_status) {
   // the board-loop programs end through the close-and-exit routine: -1
   if (!report.problems.empty() || program_status != 255 || report.boards.empty()) return 2;
   for (const Board& b : report.boards) {
-    for (const Check& c : b.checks) {
-      if (c.result == Result::Abnormal) return 1;
-    }
+    if (board_code(b) != 0) return 1;
   }
   return 0;
 }

@@ -167,4 +167,76 @@ TEST(Verdict, RunsThatCouldNotCheckTheirBoards) {
   }
 }
 
+// A board that waits for ever prints a dot every 5000 ms: lines of any
+// length are read, in one pass and without recursion.
+TEST(Verdict, LinesOfAnyLength) {
+  std::string dots;
+  for (int i = 0; i < 1'000'000; ++i) dots += "．";
+  const std::string out = kHealthy424.substr(0, kHealthy424.find("サンプリング中")) + "サンプリング中" + dots;
+  const verdict::Report r = verdict::read_output(out);
+  ASSERT_EQ(r.boards.size(), 1u);
+  EXPECT_EQ(r.boards[0].checks.size(), 7u) << "every check before the wait";
+  EXPECT_EQ(verdict::last_step(out), "サンプリング中．．．");
+
+  // a status check after a long line still counts
+  const std::string after = "1枚目のボードのチェックをします。\n" + dots +
+                            "\nリセット時のステータス(06H)は異常です。\n\t期待値は(0002H)です。\n";
+  const verdict::Report a = verdict::read_output(after);
+  ASSERT_EQ(a.boards.size(), 1u);
+  ASSERT_EQ(a.boards[0].checks.size(), 1u);
+  EXPECT_EQ(a.boards[0].checks[0].expected, "0002");
+}
+
+TEST(Verdict, TheStepAProgramStoppedIn) {
+  struct Case {
+    const char *out, *step;
+  };
+  const Case cases[] = {
+      {"サンプリング中．．．．．．", "サンプリング中．．．"},
+      {"サンプリング中．．．\n．現在のメモリ内データは 2353880 ワードです。\n．現在のメモリ内データは 4707288 ワードです。\n",
+       "サンプリング中．．．"},
+      {"ＦＩＦＯカウント中．．．\nメガＦＩＦＯチェック中なので、もうしばらく時間が必要です。\n．．．．",
+       "メガＦＩＦＯチェック中なので、もうしばらく時間が必要です。"},
+      {"ボードID(=16H)は正常で、ボード番号設定は(0)です。\nカウンタのテスト中．．．", "カウンタのテスト中．．．"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(verdict::last_step(c.out), c.step) << c.out;
+}
+
+// The memory count of an HM board: one sample after the manual sampling,
+// the whole memory of the model after the full sampling; the counts while
+// the board fills are progress only.
+TEST(Verdict, MemoryCountsAgainstTheModel) {
+  const std::string out =
+      "1枚目のボードのチェックをします。\n"
+      "1枚目のボードはHM-230-16MWです。\n"
+      "ボードID(15H)は正常で、ボード番号設定は(0)です。\n"
+      "マニュアル・サンプリング後のステータス(1283H)は正常です。\n"
+      "現在のメモリ内データは 2 ワードです。\n"
+      "サンプリング中．．．\n"
+      "．現在のメモリ内データは 2353880 ワードです。\n"
+      "終了しました。\n"
+      "サンプリング後のステータス(12a5H)は正常です。\n"
+      "現在のメモリ内データは 8388608 ワードです。\n"
+      "2枚目のボードのチェックをします。\n"
+      "2枚目のボードはHM-236です。\n"
+      "ボードID(13H)は正常で、ボード番号設定は(1)です。\n"
+      "サンプリング後のステータス(a5H)は正常です。\n"
+      "現在のメモリ内データは 8388608 ワードです。\n";
+  const verdict::Report r = verdict::read_output(out);
+  ASSERT_EQ(r.boards.size(), 2u);
+  const auto& c = r.boards[0].checks;
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[2].name, "memory count after manual sampling");
+  EXPECT_EQ(c[2].value, "2");
+  EXPECT_EQ(c[2].expected, "1");
+  EXPECT_EQ(c[2].result, Result::Abnormal);
+  EXPECT_EQ(c[4].name, "memory count after full sampling");
+  EXPECT_EQ(c[4].expected, "16777216");
+  EXPECT_EQ(c[4].result, Result::Abnormal);
+  EXPECT_EQ(r.boards[1].switch_set, "1");
+  EXPECT_EQ(r.boards[1].checks.back().result, Result::Normal);
+  EXPECT_EQ(verdict::exit_code(r, 255), 1);
+}
+
 }  // namespace

@@ -1,0 +1,59 @@
+// What daq_check needs of the system, one file per platform side
+// (platform_posix.cpp, platform_windows.cpp): the boards as the driver
+// library sees them, a program run under a deadline, Ctrl-C, and texts in
+// the console's encoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace daq_check {
+
+struct Slot {
+  int slot = 0;
+  int code = 0;
+  long long io_base = -1;  // -1: Start_Driver did not start it
+};
+
+struct Probe {
+  std::string error;         // why the boards could not be listed; empty when they were
+  bool own_benches = false;  // the simulated bench with no bench file: each program has its own boards
+  std::vector<Slot> slots;   // the filled slots of the device table
+};
+
+// Loads the driver library as the programs do, fills the device table with
+// Open_Driver, starts and stops each board for its I/O base, and closes the
+// driver again. The driver's trace (REGIO_TRACE) is left to the programs.
+Probe probe_boards();
+
+struct Run {
+  std::string out;           // standard output, as the program wrote it
+  int status = -1;           // exit status; 128 + signal when a signal ended it
+  bool deadline = false;     // interrupted at its deadline
+  bool interrupted = false;  // Ctrl-C to daq_check
+  double seconds = 0;
+};
+
+// Runs a program with daq_check's standard input and error, copying its
+// output to ours as it comes. Past the deadline (seconds) or on Ctrl-C the
+// program is interrupted as Ctrl-C would interrupt it; one that still runs
+// some seconds later is ended.
+Run run_program(const std::vector<std::string>& argv, double deadline);
+
+// From here on Ctrl-C stops the running program, not daq_check.
+void catch_interrupt();
+bool interrupted();
+
+std::string host_name();
+std::string own_folder();                                                       // where daq_check is
+std::string executable(const std::string& folder, const std::string& program);  // its file name there
+std::string console_to_utf8(std::string_view text);                             // the programs' output as UTF-8
+std::string utf8_to_console(std::string_view text);                             // our texts for the console
+// To standard output as it is, flushed.
+void write_console(std::string_view text);
+
+// daq_check itself, from the platform's main.
+int run_main(int argc, char** argv);
+
+}  // namespace daq_check

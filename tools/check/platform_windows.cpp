@@ -1,0 +1,254 @@
+// daq_check's platform side on Windows: LoadLibrary, CreateProcess, a pipe
+// read against the clock, the console's Ctrl-C, and code page 932.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "platform.h"
+#include "regio32.h"
+
+namespace daq_check {
+
+namespace {
+
+volatile LONG g_interrupted = 0;
+volatile LONG g_own_event = 0;  // a Ctrl-C that daq_check sent itself, for a program past its deadline
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (InterlockedExchange(&g_own_event, 0) == 0) InterlockedExchange(&g_interrupted, 1);
+  return TRUE;
+}
+
+class Aside {
+ public:
+  explicit Aside(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) value_ = v;
+    _putenv_s(name, "");
+  }
+  ~Aside() {
+    if (value_) _putenv_s(name_, value_->c_str());
+  }
+  Aside(const Aside&) = delete;
+  Aside& operator=(const Aside&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+constexpr DWORD kGraceMs = 10'000;
+
+std::string convert(std::string_view text, UINT from, UINT to) {
+  if (text.empty()) return "";
+  const int wide = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
+  const int n = WideCharToMultiByte(to, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(to, 0, w.data(), wide, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// A command line that the C runtime splits back into the same arguments.
+std::string quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string q = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(backslashes * 2, '\\');
+  return q + "\"";
+}
+
+}  // namespace
+
+Probe probe_boards() {
+  Probe probe;
+  const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE");
+  const HMODULE lib = LoadLibraryA("Regio32.dll");
+  if (lib == nullptr) {
+    probe.error = "cannot load the driver library Regio32.dll (error " + std::to_string(GetLastError()) + ")";
+    return probe;
+  }
+  using Open = int32_t(REGIO_CALL*)(int32_t*);
+  using Start = int32_t(REGIO_CALL*)(int32_t, int32_t, int32_t*);
+  using Stop = int32_t(REGIO_CALL*)(int32_t);
+  using Close = int32_t(REGIO_CALL*)();
+  const auto open = reinterpret_cast<Open>(reinterpret_cast<void*>(GetProcAddress(lib, "Open_Driver")));
+  const auto start = reinterpret_cast<Start>(reinterpret_cast<void*>(GetProcAddress(lib, "Start_Driver")));
+  const auto stop = reinterpret_cast<Stop>(reinterpret_cast<void*>(GetProcAddress(lib, "Stop_Driver")));
+  const auto close = reinterpret_cast<Close>(reinterpret_cast<void*>(GetProcAddress(lib, "Close_Driver")));
+  if (open == nullptr || start == nullptr || stop == nullptr || close == nullptr) {
+    probe.error = "the driver library lacks Open_Driver, Start_Driver, Stop_Driver or Close_Driver";
+    FreeLibrary(lib);
+    return probe;
+  }
+  const char* bench = std::getenv("REGIO_BENCH");
+  probe.own_benches = GetProcAddress(lib, "Regio_Tick_ms") != nullptr && (bench == nullptr || *bench == '\0');
+  if (!probe.own_benches) {
+    int32_t table[8];
+    for (int32_t& t : table) t = -1;
+    const int32_t rc = open(table);
+    if (rc != 0) {
+      probe.error = "Open_Driver failed with code " + std::to_string(rc);
+    } else {
+      for (int slot = 0; slot < 8; ++slot) {
+        if (table[slot] == -1) continue;
+        Slot s{slot, table[slot], -1};
+        int32_t base = 0;
+        if (start(slot, 2, &base) == 0) {
+          s.io_base = base;
+          stop(base);
+        }
+        probe.slots.push_back(s);
+      }
+      close();
+    }
+  }
+  FreeLibrary(lib);
+  return probe;
+}
+
+Run run_program(const std::vector<std::string>& argv, double deadline) {
+  using clock = std::chrono::steady_clock;
+  Run r;
+  const clock::time_point begin = clock::now();
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    r.status = 127;
+    return r;
+  }
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = write_end;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::string command;
+  for (const std::string& a : argv) command += (command.empty() ? "" : " ") + quoted(a);
+  PROCESS_INFORMATION pi{};
+  std::fflush(stdout);
+  // the program shares our console: Ctrl-C reaches it as it reaches us
+  if (!CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "daq_check: cannot start %s (error %lu)\n", argv[0].c_str(), GetLastError());
+    CloseHandle(read_end);
+    CloseHandle(write_end);
+    r.status = 127;
+    return r;
+  }
+  CloseHandle(write_end);
+  CloseHandle(pi.hThread);
+  const clock::time_point due =
+      begin + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(deadline));
+  std::optional<clock::time_point> kill_at;
+  char chunk[65536];
+  for (;;) {
+    if (!kill_at && (g_interrupted || clock::now() >= due)) {
+      r.interrupted = g_interrupted != 0;
+      r.deadline = !r.interrupted;
+      // as Ctrl-C would: the console's event for every program on it (we
+      // take ours as our own); without a console the program is ended
+      if (r.deadline) {
+        InterlockedExchange(&g_own_event, 1);
+        if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+          InterlockedExchange(&g_own_event, 0);
+          TerminateProcess(pi.hProcess, 3);
+        }
+      }
+      kill_at = clock::now() + std::chrono::milliseconds(kGraceMs);
+    }
+    if (kill_at && clock::now() >= *kill_at) {
+      TerminateProcess(pi.hProcess, 3);
+      kill_at = clock::time_point::max();
+    }
+    DWORD avail = 0;
+    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &avail, nullptr)) break;  // the program has ended
+    if (avail == 0) {
+      WaitForSingleObject(pi.hProcess, 10);
+      continue;
+    }
+    DWORD n = 0;
+    if (!ReadFile(read_end, chunk, avail < sizeof chunk ? avail : sizeof chunk, &n, nullptr) || n == 0) break;
+    r.out.append(chunk, n);
+    std::fwrite(chunk, 1, n, stdout);
+    std::fflush(stdout);
+  }
+  CloseHandle(read_end);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  r.status = static_cast<int>(code & 0xFF);  // exit(-1) reads 255, as on Linux
+  if (g_interrupted && !r.deadline) r.interrupted = true;
+  r.seconds = std::chrono::duration<double>(clock::now() - begin).count();
+  return r;
+}
+
+void catch_interrupt() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+bool interrupted() { return g_interrupted != 0; }
+
+std::string host_name() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
+
+std::string own_folder() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path, n);
+  const size_t sep = p.find_last_of("\\/");
+  return sep == std::string::npos ? "." : p.substr(0, sep);
+}
+
+std::string executable(const std::string& folder, const std::string& program) {
+  return folder + "\\" + program + ".exe";
+}
+
+// The programs write code page 932 with CR LF line ends.
+std::string console_to_utf8(std::string_view text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+  }
+  return convert(lf, 932, CP_UTF8);
+}
+
+std::string utf8_to_console(std::string_view text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return convert(crlf, CP_UTF8, 932);
+}
+
+void write_console(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace daq_check
+
+int main(int argc, char** argv) {
+  // the programs' output is copied byte for byte, CR LF included
+  _setmode(_fileno(stdout), _O_BINARY);
+  return daq_check::run_main(argc, argv);
+}
