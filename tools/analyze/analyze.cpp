@@ -130,13 +130,13 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 void print_table_head() {
-  std::printf("  %4s %7s %6s %6s %10s %8s %6s %10s %10s %10s %9s %9s\n", "ch", "samples", "min", "max", "mean",
+  std::printf("  %4s %7s %6s %6s %10s %8s %6s %11s %11s %11s %10s %10s\n", "ch", "samples", "min", "max", "mean",
               "std dev", "p-p", "min V", "max V", "mean V", "std dev V", "p-p V");
 }
 
 void print_row(int channel, std::span<const int32_t> values, const samples::Scale& scale) {
   const samples::Stats s = samples::stats_of(values);
-  std::printf("  %4d %7zu %6d %6d %10.2f %8.2f %6d %+10.6f %+10.6f %+10.6f %9.6f %9.6f\n", channel, s.count, s.min,
+  std::printf("  %4d %7zu %6d %6d %10.2f %8.2f %6d %+11.7f %+11.7f %+11.7f %10.7f %10.7f\n", channel, s.count, s.min,
               s.max, s.mean, s.sd, s.peak_to_peak(), scale.volts(s.min), scale.volts(s.max), scale.volts(s.mean),
               scale.spread_volts(s.sd), scale.spread_volts(s.peak_to_peak()));
 }

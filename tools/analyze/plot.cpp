@@ -19,8 +19,11 @@ namespace {
 
 // Qt draws text only with an application; the offscreen platform needs no
 // display. One for the process, made at the first picture.
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 void ensure_application() {
   if (QGuiApplication::instance() != nullptr) return;
+  qInstallMessageHandler(quiet);  // Qt's notes about the platform are no part of the report
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "daq_analyze";
@@ -46,10 +49,14 @@ std::vector<double> ticks(double lo, double hi, int count) {
 
 QString number(double v) { return QString::number(v, 'g', 6); }
 
-// Colours far apart on the hue circle; neighbours differ in brightness too.
-QColor trace_colour(size_t i, size_t n) {
-  const int hue = static_cast<int>((i * 360 / std::max<size_t>(n, 1) + (i % 2) * 180) % 360);
-  return QColor::fromHsv(hue, 230, i % 3 == 2 ? 150 : 210);
+// Ten colours that tell apart well; the next ten dashed, then dotted, and so on.
+QPen trace_pen(size_t i, double width) {
+  static constexpr QRgb kColours[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
+                                      0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
+  static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+  QPen pen(QColor(kColours[i % 10]), width);
+  pen.setStyle(kStyles[(i / 10) % 4]);
+  return pen;
 }
 
 }  // namespace
@@ -138,7 +145,7 @@ std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, con
         path.lineTo(point);
       }
     }
-    p.setPen(QPen(trace_colour(i, picture.channels.size()), 1.6));
+    p.setPen(trace_pen(i, 1.6));
     p.drawPath(path);
   }
   p.setClipping(false);
@@ -146,7 +153,7 @@ std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, con
   for (size_t i = 0; i < picture.channels.size(); ++i) {
     const int x = legend_left + static_cast<int>(i / static_cast<size_t>(rows)) * entry_w;
     const int y = plot_area.top() + static_cast<int>(i % static_cast<size_t>(rows)) * entry_h;
-    p.setPen(QPen(trace_colour(i, picture.channels.size()), 3));
+    p.setPen(trace_pen(i, 2.5));
     p.drawLine(x, y + entry_h / 2, x + 22, y + entry_h / 2);
     p.setPen(Qt::black);
     p.drawText(QRect(x + 28, y, entry_w - 28, entry_h), Qt::AlignLeft | Qt::AlignVCenter,
