@@ -236,4 +236,12 @@ std::string Display::summary(int width) const {
   return out;
 }
 
+std::string Display::last_lines(size_t n, int width) const {
+  std::string out;
+  const size_t first = messages_.size() > n ? messages_.size() - n : 0;
+  for (size_t i = first; i < messages_.size(); ++i) out += fit(messages_[i], std::max(width, 20)) + "\n";
+  if (is_text(partial_)) out += fit(partial_, std::max(width, 20)) + "\n";
+  return out;
+}
+
 }  // namespace view

@@ -34,6 +34,8 @@ class Display {
   std::string frame(int width, int height) const;
   // The table as plain lines, for the terminal after view has ended.
   std::string summary(int width) const;
+  // The program's last n lines of text (its last prompt or error), plain.
+  std::string last_lines(size_t n, int width) const;
 
   size_t passes() const { return passes_; }
 

@@ -314,7 +314,10 @@ int main(int argc, char** argv) {
   ::close(master);
 
   restore_terminal();
-  const std::string summary = display.summary(size.ws_col);
+  // The last figures stay in sight; so does what a program that failed said
+  // last (a bench file's error, a sampling error).
+  std::string summary = display.summary(size.ws_col);
+  if (ending_signal == 0 && exit_status(wait_status) != 0) summary += display.last_lines(4, 4096);
   write_all(STDOUT_FILENO, summary.data(), summary.size());
   if (ending_signal != 0) {
     ::signal(ending_signal, SIG_DFL);

@@ -102,13 +102,13 @@ bool ended(pid_t pid) {
 // daq_view on its own terminal of 80 x 24, as a login shell would start it.
 class ViewTerminal {
  public:
-  explicit ViewTerminal(const std::vector<std::string>& options) {
+  explicit ViewTerminal(const std::vector<std::string>& options, const std::string& bench_text = kDcBench) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
     ::tcgetattr(slave_, &before_);
-    const std::string bench = testing_support::scratch_file("view_bench.toml", kDcBench);
+    const std::string bench = testing_support::scratch_file("view_bench.toml", bench_text);
     std::vector<std::string> args = {testing_support::program_path("daq_view")};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(testing_support::program_path("vx424chk"));
@@ -293,6 +293,21 @@ TEST(View, EveryEndingRestoresTheTerminalAndEndsTheProgram) {
     while (!ended(program) && std::chrono::steady_clock::now() < deadline) ::usleep(10'000);
     EXPECT_TRUE(ended(program)) << c.name << ": the program lives on";
   }
+}
+
+// A program that fails at once: view ends with its status, and what it said
+// last stays on the terminal after view has left its screen.
+TEST(View, FailingProgramsStatusAndErrorStayInSight) {
+  ViewTerminal t({}, "[[board]]\nslot = 0\nmodel = \"VX-999\"\n");
+  const int status = t.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_TRUE(t.terminal_restored());
+  const size_t left = t.out().rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  const std::string after = t.out().substr(left);
+  EXPECT_NE(after.find("view_bench.toml:3: unknown model 'VX-999' (models: VX-410, "), std::string::npos) << after;
+  EXPECT_NE(after.find("DX-510)"), std::string::npos) << "the whole line, not cut at 80 columns: " << after;
 }
 
 // The display on its own: lines of any length and in any pieces, a program
