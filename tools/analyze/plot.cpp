@@ -18,17 +18,17 @@ namespace plot {
 namespace {
 
 // Qt draws text only with an application; the offscreen platform needs no
-// display. One for the process, made at the first picture.
+// display. It lives while one picture is drawn.
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-void ensure_application() {
-  if (QGuiApplication::instance() != nullptr) return;
+std::unique_ptr<QGuiApplication> application() {
+  if (QGuiApplication::instance() != nullptr) return nullptr;
   qInstallMessageHandler(quiet);  // Qt's notes about the platform are no part of the report
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "daq_analyze";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // Tick marks at 1, 2 or 5 times a power of ten, about `count` of them.
@@ -62,7 +62,7 @@ QPen trace_pen(size_t i, double width) {
 }  // namespace
 
 std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, const Picture& picture) {
-  ensure_application();
+  const std::unique_ptr<QGuiApplication> app = application();
   const size_t scans = dump.scans();
   if (scans == 0 || picture.channels.empty()) return {};
 
