@@ -20,6 +20,15 @@ constexpr int64_t kInt32Min = INT32_MIN;
 constexpr int64_t kInt32Max = INT32_MAX;
 constexpr int64_t kMaxInterruptMs = 1'000'000'000'000;  // 31 years of board time
 
+std::string model_list() {
+  std::string list;
+  for (const Model& m : kModels) {
+    if (!list.empty()) list += ", ";
+    list += m.name;
+  }
+  return list;
+}
+
 ReadOverride read_override(const config::File& file, const toml::table& t, const Model& model) {
   file.only_keys(t, {"offset", "value", "values", "set", "clear", "after"});
   ReadOverride o;
@@ -146,9 +155,7 @@ void read_board(const config::File& file, const toml::table& t, BenchSetup& benc
   const auto name = file.string(t, "model");
   if (!name) file.fail(t, "[[board]] needs 'model'");
   const Model* model = find_model(*name);
-  if (model == nullptr) {
-    file.fail(*t.get("model"), "unknown model '" + *name + "'");
-  }
+  if (model == nullptr) file.fail(*t.get("model"), "unknown model '" + *name + "' (models: " + model_list() + ")");
   const int64_t top = byte_wide(*model) ? 0xFF : 0xFFFF;
   if (const auto sw = file.integer(t, "switch", 0, top)) {
     if (model->switch_offset < 0) {

@@ -1,4 +1,5 @@
 // The bench-file reader on any bytes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (board.fifo_samples == 1 || board.fifo_samples > regio::kMaxStoreSamples) std::abort();
       if (board.clock_ppm < regio::kMinClockPpm || board.clock_ppm > regio::kMaxClockPpm) std::abort();
       if (board.memory_count_fault && board.model->memory_count == regio::MemoryCount::None) std::abort();
+      // Every level was read and judged (none left unset or out of range).
+      for (const regio::Input& in : board.inputs) {
+        if (!(std::fabs(in.dc_mv) <= 20000 && in.noise_mv >= 0 && in.noise_mv <= 20000)) std::abort();
+      }
     }
   });
   return 0;

@@ -3,6 +3,7 @@
 #   INPUTS  its seed and regression folders (read only)
 #   DICT    its dictionary, if the file exists
 #   WORK    a folder of the build for the corpus it grows and its findings
+#   MAX_LEN the longest input to make (empty: libFuzzer's choice)
 # DAQ_FUZZ_SECONDS in the environment sets the time (default 60 s).
 set(seconds 60)
 if(DEFINED ENV{DAQ_FUZZ_SECONDS})
@@ -12,6 +13,9 @@ file(MAKE_DIRECTORY ${WORK}/corpus ${WORK}/findings)
 set(log ${WORK}/fuzz.log)
 set(options -max_total_time=${seconds} -timeout=30 -print_final_stats=1
             -artifact_prefix=${WORK}/findings/)
+if(MAX_LEN)
+  list(APPEND options -max_len=${MAX_LEN})
+endif()
 if(EXISTS ${DICT})
   list(APPEND options -dict=${DICT})
 endif()

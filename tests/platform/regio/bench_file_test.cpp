@@ -23,15 +23,15 @@ struct BadFile {
 
 // clang-format off
 const BadFile kBadFiles[] = {
-  { "unknown_top_key", "[driver]\nopen = 1\n[drivers]\n", 3, "unknown key 'drivers'" },
-  { "unknown_driver_key", "[driver]\nopen = 1\nstart = 2\n", 3, "unknown key 'start'" },
-  { "unknown_clock_key", "[clock]\nstart_us = 1\n", 2, "unknown key 'start_us'" },
-  { "unknown_board_key", "[[board]]\nslot = 0\nmodel = \"VX-424\"\nswich = 3\n", 4, "unknown key 'swich'" },
-  { "unknown_read_key", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.read]]\noffset = 5\nvalue = 1\nonce = 1\n", 7, "unknown key 'once'" },
-  { "unknown_model", "[[board]]\nslot = 1\nmodel = \"VX-999\"\n", 3, "unknown model 'VX-999'" },
-  { "model_in_lower_case", "[[board]]\nslot = 1\nmodel = \"vx-424\"\n", 3, "unknown model 'vx-424'" },
-  { "model_with_line_end", "[[board]]\nslot = 1\nmodel = \"VX-\\n424\"\n", 3, "unknown model 'VX-\\n424'" },
-  { "key_with_control_character", "[driver]\n\"op\\u0001en\" = 1\n", 2, "unknown key 'op\\x01en'" },
+  { "unknown_top_key", "[driver]\nopen = 1\n[drivers]\n", 3, "unknown key 'drivers' (did you mean 'driver'?)" },
+  { "unknown_driver_key", "[driver]\nopen = 1\nstart = 2\n", 3, "unknown key 'start' (keys here: open, close, access_ns)" },
+  { "unknown_clock_key", "[clock]\nstart_us = 1\n", 2, "unknown key 'start_us' (did you mean 'start_ms'?)" },
+  { "unknown_board_key", "[[board]]\nslot = 0\nmodel = \"VX-424\"\nswich = 3\n", 4, "unknown key 'swich' (did you mean 'switch'?)" },
+  { "unknown_read_key", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.read]]\noffset = 5\nvalue = 1\nonce = 1\n", 7, "unknown key 'once' (keys here: offset, value, values, set, clear, after)" },
+  { "unknown_model", "[[board]]\nslot = 1\nmodel = \"VX-999\"\n", 3, "unknown model 'VX-999' (models: VX-410, VX-412, VX-414, VX-416, VX-418, VX-420, VX-422, VX-422B, VX-424, VX-424B, VX-426, VX-428, HM-230-8MW, HM-230-16MW, HM-232, HM-234, HM-236, DX-510)" },
+  { "model_in_lower_case", "[[board]]\nslot = 1\nmodel = \"vx-424\"\n", 3, "unknown model 'vx-424' (models: VX-410, VX-412, VX-414, VX-416, VX-418, VX-420, VX-422, VX-422B, VX-424, VX-424B, VX-426, VX-428, HM-230-8MW, HM-230-16MW, HM-232, HM-234, HM-236, DX-510)" },
+  { "model_with_line_end", "[[board]]\nslot = 1\nmodel = \"VX-\\n424\"\n", 3, "unknown model 'VX-\\n424' (models: VX-410, VX-412, VX-414, VX-416, VX-418, VX-420, VX-422, VX-422B, VX-424, VX-424B, VX-426, VX-428, HM-230-8MW, HM-230-16MW, HM-232, HM-234, HM-236, DX-510)" },
+  { "key_with_control_character", "[driver]\n\"op\\u0001en\" = 1\n", 2, "unknown key 'op\\x01en' (did you mean 'open'?)" },
   { "model_not_a_string", "[[board]]\nslot = 1\nmodel = 424\n", 3, "'model' must be a string" },
   { "slot_too_high", "[[board]]\nslot = 8\nmodel = \"VX-424\"\n", 2, "'slot' is out of range (0 to 7)" },
   { "slot_negative", "[[board]]\nslot = -1\nmodel = \"VX-424\"\n", 2, "'slot' is out of range (0 to 7)" },
@@ -67,7 +67,7 @@ const BadFile kBadFiles[] = {
   { "input_ch_missing", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\ndc = 1.0\n", 4, "[[board.input]] needs 'ch'" },
   { "input_ch_too_big", "[[board]]\nslot = 0\nmodel = \"VX-428\"\n[[board.input]]\nch = 1024\n", 5, "'ch' is out of range (0 to 1023)" },
   { "input_twice", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 3\n[[board.input]]\nch = 3\n", 7, "input 3 is set twice" },
-  { "input_unknown_key", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 3\ndcc = 1\n", 6, "unknown key 'dcc'" },
+  { "input_unknown_key", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 3\ndcc = 1\n", 6, "unknown key 'dcc' (did you mean 'dc'?)" },
   { "input_dc_too_big", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 3\ndc = 20001\n", 6, "'dc' is out of range (-20000 to 20000)" },
   { "input_noise_negative", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 3\nnoise = -1\n", 6, "'noise' is out of range (0 to 20000)" },
   { "input_sine_without_period", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 3\nsine = { amplitude = 5 }\n", 6, "'sine' needs 'period_ms'" },
@@ -80,6 +80,20 @@ const BadFile kBadFiles[] = {
   { "fifo_samples_one", "[[board]]\nslot = 0\nmodel = \"VX-424\"\nfifo_samples = 1\n", 4, "'fifo_samples' is out of range (2 to 16777216)" },
   { "memory_count_on_a_vx_board", "[[board]]\nslot = 0\nmodel = \"VX-426\"\nmemory_count = 9\n", 4, "the VX-426 has no memory count register" },
   { "interrupt_at_zero", "[clock]\ninterrupt_ms = 0\n", 2, "'interrupt_ms' is out of range (1 to 1000000000000)" },
+  // Numbers: the type before the conversion, the range before the double.
+  { "slot_float_beyond_int64", "[[board]]\nslot = 22222222e22\nmodel = \"VX-424\"\n", 2, "'slot' must be an integer" },
+  { "slot_float_in_range", "[[board]]\nslot = 1.0\nmodel = \"VX-424\"\n", 2, "'slot' must be an integer" },
+  { "switch_inf", "[[board]]\nslot = 0\nmodel = \"VX-424\"\nswitch = inf\n", 4, "'switch' must be an integer" },
+  { "input_dc_beyond_2_53", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 0\ndc = 9007199254740993\n", 6, "'dc' is out of range (-20000 to 20000)" },
+  { "input_dc_int64_min", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 0\ndc = -9223372036854775808\n", 6, "'dc' is out of range (-20000 to 20000)" },
+  { "input_noise_nan", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 0\nnoise = nan\n", 6, "'noise' is out of range (0 to 20000)" },
+  { "input_sine_period_cut_short", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 0\nsine = { amplitude = 1, period = 5 }\n", 6, "unknown key 'period' (did you mean 'period_ms'?)" },
+  // Nesting beyond any bench, refused before the TOML reader recurses into it.
+  { "dotted_key_17_deep", "[[board]]\nslot = 0\nx.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a = 1\n", 3, "nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)" },
+  { "header_17_deep", "# deep\n[a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a]\n", 2, "nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)" },
+  { "header_and_key_17_deep", "[a.a.a.a.a.a.a.a]\nb.b.b.b.b.b.b.b.b = 1\n", 2, "nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)" },
+  { "arrays_17_deep", "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.read]]\noffset = 5\nvalues = [\n[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]\n", 7, "nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)" },
+  { "inline_tables_17_deep", "a = {b={c={d={e={f={g={h={i={j={k={l={m={n={o={p={q=1}}}}}}}}}}}}}}}}\n", 1, "nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)" },
   { "read_same_offset_twice", "[[board]]\nslot = 0\nmodel = \"VX-426\"\n[[board.read]]\noffset = 0x0a\nvalue = 1\n[[board.read]]\noffset = 10\nvalue = 2\n", 7, "a second [[board.read]] of the same offset" },
 };
 // clang-format on
@@ -175,6 +189,71 @@ TEST(BenchFile, FullFileGivesItsBench) {
   ASSERT_NE(b.slots[7].model, nullptr);
   EXPECT_EQ(b.slots[7].model->name, "DX-510");
   EXPECT_EQ(b.slots[7].switch_value, 0xA5C3);
+}
+
+// Strings and comments do not count towards the depth, nor do floats' dots;
+// the deepest real bench is read.
+TEST(BenchFile, NestingWithinTheLimitIsRead) {
+  const char* text =
+      "# a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r [[[[[[[[[[[[[[[[[[\n"
+      "[[board]]\n"
+      "slot = 0\n"
+      "model = \"VX-424\" # {{{{{{{{{{{{{{{{{{{{{{{{{{{{{\n"
+      "[[board.input]]\n"
+      "ch = 1\n"
+      "dc = 1.5\n"
+      "sine.amplitude = 2.5\n"
+      "sine.period_ms = 10.25\n"
+      "[[board.read]]\n"
+      "offset = 5\n"
+      "values = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]\n"
+      "[clock.a.b.c.d.e.f.g.h.i.j]\n"
+      "\"x.y.z.[[[[[[[[[[[[[[[[[[[\" = [[[1]]]\n"
+      "v = \"\"\"\n"
+      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[\n"
+      "\"\"\"\n";
+  try {
+    regio::read_bench_file(write_file("within.toml", text));
+    ADD_FAILURE() << "accepted";
+  } catch (const config::Error& e) {
+    // Read past the depth check; the reader stops at the unknown key.
+    EXPECT_NE(std::string(e.what()).find(":13: unknown key 'a'"), std::string::npos) << e.what();
+  }
+  const regio::BenchSetup b = regio::read_bench_file(write_file(
+      "within_ok.toml",
+      "[[board]]\nslot = 0\nmodel = \"VX-424\"\n[[board.input]]\nch = 1\nsine.amplitude = 2.5\nsine.period_ms = 10.25\n"));
+  ASSERT_EQ(b.slots[0].inputs.size(), 2u);
+  EXPECT_EQ(b.slots[0].inputs[1].sine_mv, 2.5);
+  EXPECT_EQ(b.slots[0].inputs[1].period_ms, 10.25);
+}
+
+// The file that crashed the reader: dotted keys 50,000 levels deep, and the
+// same as table headers and arrays; and a file too large for any bench,
+// refused without reading it whole.
+TEST(BenchFile, DeepOrLargeFilesAreRefusedWithOneLine) {
+  std::string parts;
+  for (int i = 0; i < 50000; ++i) parts += ".a";
+  const std::string deep_key = "x" + parts + " = 1\n";
+  const std::string deep_header = "[x" + parts + "]\n";
+  const std::string deep_array = "a = " + std::string(50000, '[') + std::string(50000, ']') + "\n";
+  for (const std::string& text : {deep_key, deep_header, deep_array}) {
+    const std::string path = write_file("deep.toml", text);
+    try {
+      regio::read_bench_file(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const config::Error& e) {
+      EXPECT_EQ(e.what(),
+                path + ":1: nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)");
+    }
+  }
+  const std::string large = write_file("large.toml", std::string(config::kMaxFileBytes + 1, '\n'));
+  try {
+    regio::read_bench_file(large);
+    ADD_FAILURE() << "accepted";
+  } catch (const config::Error& e) {
+    EXPECT_EQ(e.what(), large + ": cannot read the bench file (larger than 1048576 bytes)");
+  }
+  EXPECT_NO_THROW(regio::read_bench_file(write_file("just_fits.toml", std::string(config::kMaxFileBytes, '\n'))));
 }
 
 TEST(BenchFile, EmptyFileIsAnEmptyBench) {

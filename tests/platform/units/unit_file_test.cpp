@@ -27,7 +27,7 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {&kQai8, "[libary]\nversion = \"1\"\n", "1: unknown key 'libary'"},
+    {&kQai8, "[libary]\nversion = \"1\"\n", "1: unknown key 'libary' (did you mean 'library'?)"},
     {&kQai8, "[library]\nversion = 1.5\n", "2: 'version' must be a string"},
     {&kQai8, "[library]\nnoise_seed = -1\n", "2: 'noise_seed' is out of range (0 to 9223372036854775807)"},
     {&kQai8, "[clock]\nfrozen = 1\n", "2: 'frozen' must be true or false"},
@@ -37,14 +37,17 @@ const BadFile kBadFiles[] = {
     {&kQai8, "[[unit]]\nfirmware = \"1.0\"\n", "1: 'rotsw' is missing"},
     {&kQai8, "[[unit]]\nrotsw = 16\n", "2: 'rotsw' is out of range (0 to 15)"},
     {&kQai8, "[[unit]]\nrotsw = -1\n", "2: 'rotsw' is out of range (0 to 15)"},
-    {&kQai8, "[[unit]]\nrotsw = 0\ndcc = 5\n", "3: unknown key 'dcc'"},
-    {&kQai8, "[[unit]]\nrotsw = 0\n\"d\\ncc\" = 5\n", "3: unknown key 'd\\ncc'"},
+    {&kQai8, "[[unit]]\nrotsw = 0\ndcc = 5\n",
+     "3: unknown key 'dcc' (keys here: rotsw, firmware, din, dout, code, speed, average, input, fault)"},
+    {&kQai8, "[[unit]]\nrotsw = 0\n\"d\\ncc\" = 5\n",
+     "3: unknown key 'd\\ncc' (keys here: rotsw, firmware, din, dout, code, speed, average, input, fault)"},
     {&kQai8, "[[unit]]\nrotsw = 0\ndin = \"on\"\n", "3: 'din' must be an integer"},
     {&kQai8, "[[unit]]\nrotsw = 0\ndin = 0x2\n", "3: 'din' is out of range (0 to 1)"},
     {&kQai8, "[[unit]]\nrotsw = 0\ncode = 2\n", "3: 'code' is out of range (0 to 1)"},
     {&kQai8, "[[unit]]\nrotsw = 0\nspeed = 10\n", "3: 'speed' is out of range (0 to 9)"},
     {&kQai8, "[[unit]]\nrotsw = 0\naverage = 0\n", "3: 'average' is out of range (1 to 256)"},
-    {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = 0\ncode = 0\n", "3: unknown key 'output'"},
+    {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = 0\ncode = 0\n",
+     "3: unknown key 'output' (keys here: rotsw, firmware, din, dout, code, speed, average, input, fault)"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.input]]\ndc = 1.0\n", "3: 'ch' is missing"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 8\n", "4: 'ch' is out of range (0 to 7)"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 2\n[[unit.input]]\nch = 2\n", "6: input 2 is set twice"},
@@ -56,7 +59,7 @@ const BadFile kBadFiles[] = {
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 0\nsine = { amplitude = 1, period_ms = 0 }\n",
      "5: 'period_ms' is out of range (0.001 to 1e+09)"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 0\nsine = { amplitude = 1, period = 5 }\n",
-     "5: unknown key 'period'"},
+     "5: unknown key 'period' (did you mean 'period_ms'?)"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.fault]]\ncode = -18\n", "3: 'call' is missing"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.fault]]\ncall = \"Get_AdValue\"\n", "3: 'code' is missing"},
     {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.fault]]\ncall = \"Get_DaValue\"\ncode = -18\n",
@@ -71,9 +74,12 @@ const BadFile kBadFiles[] = {
      "5: 'code' is out of range (-2147483648 to 2147483647)"},
     {&kQai8, "[[fault]]\ncall = \"Get_Din\"\ncode = -1\n",
      "2: 'Get_Din' is not a call of the library (OpenDriver, CloseDriver, Get_Libver)"},
-    {&kQai8, "[[fault]]\ncall = \"CloseDriver\"\ncode = -16\nwhen = 2\n", "4: unknown key 'when'"},
-    {&kQao4, "[[unit]]\nrotsw = 0\nspeed = 1\n", "3: unknown key 'speed'"},
-    {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 0\n", "3: unknown key 'input'"},
+    {&kQai8, "[[fault]]\ncall = \"CloseDriver\"\ncode = -16\nwhen = 2\n",
+     "4: unknown key 'when' (keys here: call, code, from, count)"},
+    {&kQao4, "[[unit]]\nrotsw = 0\nspeed = 1\n",
+     "3: unknown key 'speed' (keys here: rotsw, firmware, din, dout, code, output, fault)"},
+    {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 0\n",
+     "3: unknown key 'input' (keys here: rotsw, firmware, din, dout, code, output, fault)"},
     {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = 4\ncode = 0\n", "4: 'ch' is out of range (0 to 3)"},
     {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = 0\n", "3: 'code' is missing"},
     {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = 0\ncode = 65536\n",
@@ -83,6 +89,19 @@ const BadFile kBadFiles[] = {
     {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.fault]]\ncall = \"Get_AdValue\"\ncode = -18\n",
      "4: 'Get_AdValue' is not a call of a unit (Get_Firmver, Get_Din, Get_DoutMon, Set_Dout, "
      "Set_DaCode, Set_DaValue, Get_DaValue)"},
+    {&kQai8, "[[unit]]\nrotsw = 0\nfirmwre = \"1.0\"\n", "3: unknown key 'firmwre' (did you mean 'firmware'?)"},
+    // Numbers: the type before the conversion, the range before the double.
+    {&kQai8, "[[unit]]\nrotsw = 22222222e22\n", "2: 'rotsw' must be an integer"},
+    {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = 0\ncode = -1e300\n", "5: 'code' must be an integer"},
+    {&kQai8, "[library]\nnoise_seed = 1.0\n", "2: 'noise_seed' must be an integer"},
+    {&kQai8, "[[unit]]\nrotsw = 0\n[[unit.input]]\nch = 0\ndc = 9007199254740993\n",
+     "5: 'dc' is out of range (-20000 to 20000)"},
+    {&kQai8, "[clock]\nfrozen = true\nstart_ms = 9223372036854775807\n", "3: 'start_ms' is out of range (0 to 1e+12)"},
+    // Nesting beyond any unit file, refused before the TOML reader sees it.
+    {&kQai8, "x.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a = 1\n",
+     "1: nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)"},
+    {&kQao4, "[[unit]]\nrotsw = 0\n[[unit.output]]\nch = [[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]\n",
+     "4: nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)"},
 };
 
 TEST_F(UnitFile, EveryBadFileFailsTheOpenWithOneLineNamingFileLineAndProblem) {
@@ -111,6 +130,12 @@ TEST_F(UnitFile, FileThatIsNoTomlOrNoRegularFileFailsTheOpenWithOneLine) {
   ASSERT_EQ(std::remove(fifo.c_str()), 0);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string dir = ::testing::TempDir();
+  // Larger than any unit file: refused without being read whole. Nested
+  // 50,000 levels deep: refused before the TOML reader recurses into it.
+  const std::string large = Write("large.toml", std::string(1 << 20, '#') + "\n");
+  std::string parts;
+  for (int i = 0; i < 50000; ++i) parts += ".a";
+  const std::string deep = Write("deep.toml", "x" + parts + " = 1\n");
   auto unreadable = [](const std::string& path, const char* reason) {
     return "qai8_2k: " + path + ": cannot read the unit file (" + reason + ")\n";
   };
@@ -124,6 +149,9 @@ TEST_F(UnitFile, FileThatIsNoTomlOrNoRegularFileFailsTheOpenWithOneLine) {
       {dir, unreadable(dir, "Is a directory")},
       {fifo, unreadable(fifo, "Not a regular file")},
       {"/dev/zero", unreadable("/dev/zero", "Not a regular file")},
+      {large, unreadable(large, "larger than 1048576 bytes")},
+      {deep, "qai8_2k: " + deep +
+                 ":1: nested deeper than 16 levels (tables, dotted keys, arrays and inline tables together)\n"},
   };
   for (const auto& c : cases) {
     UseQai8(c.path);
