@@ -160,6 +160,12 @@ std::string element(const Record& r, size_t i) {
   return text;
 }
 
+// "call 6", or "calls 6 to 9" for a run.
+std::string calls_text(uint64_t first, uint64_t count) {
+  if (count == 1) return "call " + std::to_string(first);
+  return "calls " + std::to_string(first) + " to " + std::to_string(first + count - 1);
+}
+
 int diff(int argc, char** argv) {
   uint64_t max = 10;
   int i = 0;
@@ -196,7 +202,7 @@ int diff(int argc, char** argv) {
     if (!record::same_call(a.call, b.call)) {
       differing += k;
       if (reported++ < max)
-        std::printf("call %llu: %s: recorded %s, bench %s\n", static_cast<unsigned long long>(call),
+        std::printf("%s: %s: recorded %s, bench %s\n", calls_text(call, k).c_str(),
                     record::request_text(a.call).c_str(), answer_text(a.call).c_str(), answer_text(b.call).c_str());
     } else if (const size_t at = block_difference(a, b); at != std::string::npos) {
       differing += k;
