@@ -446,10 +446,10 @@ bool Reader::load_chunk() {
   ZSTD_inBuffer in{file_.data(), file_.size(), pos_};
   size_t filled = 0;
   for (;;) {
-    if (chunk_.size() - filled < (1u << 20)) {
+    if (chunk_.size() - filled < 16 * 1024) {
       if (chunk_.size() > 2 * kMaxColumn)
         return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
-      chunk_.resize(chunk_.size() + (4u << 20));
+      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
     }
     ZSTD_outBuffer out{chunk_.data(), chunk_.size(), filled};
     const size_t r = ZSTD_decompressStream(dctx, &out, &in);

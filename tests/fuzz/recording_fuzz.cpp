@@ -84,6 +84,7 @@ Call next_call(fuzz::Bytes& in, std::vector<uint8_t>& block) {
                                   c.kind == Kind::ReadByteBlock || c.kind == Kind::ReadWordBlock);
   c.out = c.a;
   for (int32_t& slot : c.table) slot = -1;
+  if (c.kind == Kind::WriteByte || c.kind == Kind::WriteWord) c.result = 0;  // a write answers nothing
   if (c.kind == Kind::ReadByteBlock || c.kind == Kind::ReadWordBlock) {
     c.c = v % 6 - 1;
     c.result = 0;
@@ -113,7 +114,7 @@ void round_trip(const uint8_t* data, size_t size) {
       Call c = next_call(in, block);
       if (in.u8() == 0xFF) {  // a signal during this call or between calls
         const int sig = 1 + in.u8() % 31;
-        if ((sig & 1) != 0) c.kind = Kind::Signal;
+        if ((sig & 1) != 0) c = Call{.kind = Kind::Signal};  // between calls: no call to name
         writer.add_signal(sig, c, clock_us());
         sent.push_back({c, {}, sig});
         continue;
