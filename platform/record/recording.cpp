@@ -1,0 +1,586 @@
+#include "recording.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstring>
+
+namespace record {
+
+namespace {
+
+constexpr uint8_t kRunFlag = 0x80;
+constexpr uint8_t kNullFlag = 0x40;
+constexpr uint8_t kKindMask = 0x3F;
+constexpr uint8_t kNoCall = 0xFF;
+// A chunk is compressed once its record column holds this much.
+constexpr size_t kChunkBytes = 4u << 20;
+constexpr int kLevel = 3;
+// More than any program makes; a larger count is a corrupted file.
+constexpr uint64_t kMaxCount = 1ull << 48;
+
+bool is_call(Kind kind) { return static_cast<uint8_t>(kind) <= static_cast<uint8_t>(Kind::Tick); }
+bool is_block(Kind kind) { return kind == Kind::ReadByteBlock || kind == Kind::ReadWordBlock; }
+bool has_null(Kind kind) { return kind == Kind::OpenDriver || kind == Kind::StartDriver || is_block(kind); }
+
+void put_varint(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+void put_u32(std::vector<uint8_t>& out, int32_t v) { put_varint(out, static_cast<uint32_t>(v)); }
+void put_signed(std::vector<uint8_t>& out, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  put_varint(out, (u << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u));
+}
+
+void put_le(std::vector<uint8_t>& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint64_t get_le(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
+  return v;
+}
+
+// A bounded cursor over a column; any overrun or overlong number sets bad.
+struct Cursor {
+  const uint8_t* p;
+  size_t at;
+  size_t end;
+  bool bad = false;
+
+  uint8_t byte() {
+    if (at >= end) {
+      bad = true;
+      return 0;
+    }
+    return p[at++];
+  }
+  uint64_t varint() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const uint8_t b = byte();
+      v |= uint64_t{b & 0x7Fu} << shift;
+      if ((b & 0x80) == 0) return v;
+    }
+    bad = true;
+    return 0;
+  }
+  int32_t u32() {
+    const uint64_t v = varint();
+    if (v > 0xFFFFFFFFu) bad = true;
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+  }
+  int32_t signed32() {
+    const uint64_t v = varint();
+    if (v > 0xFFFFFFFFu) bad = true;
+    const uint32_t u = static_cast<uint32_t>(v);
+    return static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
+  }
+};
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  return text;
+}
+
+unsigned hex(int32_t v) { return static_cast<unsigned>(v); }
+
+std::string table_text(const Call& call) {
+  std::string text = " [";
+  for (int i = 0; i < kSlots; ++i) {
+    const int32_t v = call.table[i];
+    text += (i > 0 ? " " : "") + (v < 0 ? format("%d", v) : format("0x%x", hex(v)));
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+bool same_request(const Call& x, const Call& y) {
+  if (x.kind != y.kind || x.null != y.null) return false;
+  switch (x.kind) {
+    case Kind::StartDriver:
+    case Kind::ReadByte:
+    case Kind::ReadWord: return x.a == y.a && x.b == y.b;
+    case Kind::StopDriver: return x.a == y.a;
+    case Kind::WriteByte:
+    case Kind::WriteWord:
+    case Kind::ReadByteBlock:
+    case Kind::ReadWordBlock: return x.a == y.a && x.b == y.b && x.c == y.c;
+    default: return true;
+  }
+}
+
+bool same_call(const Call& x, const Call& y) {
+  if (!same_request(x, y) || x.result != y.result) return false;
+  if (x.kind == Kind::OpenDriver && !x.null) return std::memcmp(x.table, y.table, sizeof x.table) == 0;
+  if (x.kind == Kind::StartDriver && !x.null) return x.out == y.out;
+  return true;
+}
+
+size_t block_bytes(const Call& call) {
+  if (!is_block(call.kind) || call.null || call.c <= 0) return 0;
+  return static_cast<size_t>(call.c) * (call.kind == Kind::ReadWordBlock ? 2 : 1);
+}
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::OpenDriver: return "Open_Driver";
+    case Kind::StartDriver: return "Start_Driver";
+    case Kind::StopDriver: return "Stop_Driver";
+    case Kind::CloseDriver: return "Close_Driver";
+    case Kind::ReadByte: return "ReadByte";
+    case Kind::WriteByte: return "WriteByte";
+    case Kind::ReadWord: return "ReadWord";
+    case Kind::WriteWord: return "WriteWord";
+    case Kind::ReadByteBlock: return "ReadByteBlock";
+    case Kind::ReadWordBlock: return "ReadWordBlock";
+    case Kind::Tick: return "Regio_Tick_ms";
+    case Kind::Signal: return "signal";
+    case Kind::End: return "end";
+  }
+  return "?";
+}
+
+std::string request_text(const Call& call) {
+  const char* name = kind_name(call.kind);
+  const char* null = call.null ? ", NULL" : "";
+  switch (call.kind) {
+    case Kind::OpenDriver: return format("%s(%s)", name, call.null ? "NULL" : "");
+    case Kind::StartDriver: return format("%s(%d, %d%s)", name, call.a, call.b, null);
+    case Kind::StopDriver: return format("%s(0x%x)", name, hex(call.a));
+    case Kind::ReadByte:
+    case Kind::ReadWord: return format("%s(0x%x, 0x%02x)", name, hex(call.a), hex(call.b));
+    case Kind::WriteByte:
+    case Kind::WriteWord: return format("%s(0x%x, 0x%02x, 0x%x)", name, hex(call.a), hex(call.b), hex(call.c));
+    case Kind::ReadByteBlock:
+    case Kind::ReadWordBlock: return format("%s(0x%x, 0x%02x, %d%s)", name, hex(call.a), hex(call.b), call.c, null);
+    default: return format("%s()", name);
+  }
+}
+
+std::string call_line(const Call& call) {
+  const std::string asked = request_text(call);
+  switch (call.kind) {
+    case Kind::OpenDriver:
+      if (call.result == 0 && !call.null) return asked + " = 0" + table_text(call);
+      return asked + format(" = %d", call.result);
+    case Kind::StartDriver:
+      if (call.result == 0 && !call.null) return asked + format(" = 0 io_base=0x%x", hex(call.out));
+      return asked + format(" = %d", call.result);
+    case Kind::StopDriver:
+    case Kind::CloseDriver: return asked + format(" = %d", call.result);
+    case Kind::ReadByte: return asked + format(" = 0x%02x", hex(call.result));
+    case Kind::ReadWord: return asked + format(" = 0x%04x", hex(call.result));
+    case Kind::Tick: return asked + format(" = %u", hex(call.result));
+    default: return asked;
+  }
+}
+
+// ---------------------------------------------------------------- Writer
+
+Writer::~Writer() {
+  if (file_ != nullptr) std::fclose(file_);
+  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(cctx_));
+}
+
+bool Writer::open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& info) {
+  path_ = path;
+  std::string text;
+  for (const auto& [key, value] : info) text += key + "=" + value + "\n";
+  if (text.size() > kMaxInfo) text.resize(kMaxInfo);
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  if (cctx == nullptr) {
+    error_ = "no memory for the compressor";
+    return false;
+  }
+  cctx_ = cctx;
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  records_.reserve(kChunkBytes + 64 * 1024);
+  times_.reserve(kChunkBytes);
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
+  put_le(header, kVersion, 2);
+  put_le(header, 0, 2);
+  put_le(header, text.size(), 4);
+  header.insert(header.end(), text.begin(), text.end());
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+    fail(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+void Writer::fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
+  if (file_ == nullptr) return;
+  ++calls_;
+  if (!is_block(call.kind)) {
+    if (pending_count_ > 0 && call.kind != Kind::OpenDriver && same_call(call, pending_)) {
+      ++pending_count_;
+      return;
+    }
+    flush_pending();
+    pending_ = call;
+    pending_count_ = 1;
+    pending_time_ = now_us();
+    return;
+  }
+  flush_pending();
+  if (block_bytes(call) > kMaxColumn / 2) {
+    fail("a block read too large to record");
+    return;
+  }
+  encode(call, 1, now_us(), block);
+}
+
+void Writer::flush_pending() {
+  if (pending_count_ == 0) return;
+  const uint64_t count = pending_count_;
+  pending_count_ = 0;
+  encode(pending_, count, pending_time_, nullptr);
+}
+
+void Writer::encode(const Call& call, uint64_t count, uint64_t time_us, const void* block) {
+  std::vector<uint8_t>& r = records_;
+  uint8_t tag = static_cast<uint8_t>(call.kind);
+  if (count > 1) tag |= kRunFlag;
+  if (call.null && has_null(call.kind)) tag |= kNullFlag;
+  r.push_back(tag);
+  if (count > 1) put_varint(r, count);
+  switch (call.kind) {
+    case Kind::OpenDriver:
+      put_signed(r, call.result);
+      if (!call.null)
+        for (int32_t v : call.table) put_signed(r, v);
+      break;
+    case Kind::StartDriver:
+      put_signed(r, call.a);
+      put_signed(r, call.b);
+      put_signed(r, call.result);
+      if (!call.null) put_u32(r, call.out);
+      break;
+    case Kind::StopDriver:
+      put_u32(r, call.a);
+      put_signed(r, call.result);
+      break;
+    case Kind::CloseDriver: put_signed(r, call.result); break;
+    case Kind::ReadByte:
+    case Kind::ReadWord:
+      put_u32(r, call.a);
+      put_u32(r, call.b);
+      put_u32(r, call.result);
+      break;
+    case Kind::WriteByte:
+    case Kind::WriteWord:
+      put_u32(r, call.a);
+      put_u32(r, call.b);
+      put_u32(r, call.c);
+      break;
+    case Kind::ReadByteBlock:
+    case Kind::ReadWordBlock: {
+      put_u32(r, call.a);
+      put_u32(r, call.b);
+      put_signed(r, call.c);
+      const size_t n = block_bytes(call);
+      const auto* bytes = static_cast<const uint8_t*>(block);
+      if (call.kind == Kind::ReadByteBlock || n == 0) {
+        r.insert(r.end(), bytes, bytes + n);
+      } else {  // words little endian, whatever the machine
+        const auto* words = static_cast<const uint16_t*>(block);
+        for (size_t i = 0; i < n / 2; ++i) put_le(r, words[i], 2);
+      }
+      break;
+    }
+    case Kind::Tick:
+      put_signed(r, static_cast<int32_t>(static_cast<uint32_t>(call.result) - static_cast<uint32_t>(last_tick_)));
+      last_tick_ = call.result;
+      break;
+    case Kind::Signal:
+    case Kind::End: break;
+  }
+  put_varint(times_, time_us - last_time_);
+  last_time_ = time_us;
+  if (records_.size() >= kChunkBytes) write_chunk();
+}
+
+void Writer::add_signal(int sig, const Call& during, uint64_t time_us) {
+  if (file_ == nullptr) return;
+  flush_pending();
+  records_.push_back(static_cast<uint8_t>(Kind::Signal));
+  put_varint(records_, static_cast<uint32_t>(sig));
+  if (during.kind == Kind::Signal) {
+    records_.push_back(kNoCall);
+  } else {
+    records_.push_back(static_cast<uint8_t>(during.kind));
+    records_.push_back(during.null ? 1 : 0);
+    put_u32(records_, during.a);
+    put_u32(records_, during.b);
+    put_u32(records_, during.c);
+  }
+  put_varint(times_, time_us > last_time_ ? time_us - last_time_ : 0);
+  last_time_ = std::max(last_time_, time_us);
+}
+
+void Writer::finish(uint64_t time_us) {
+  if (file_ == nullptr) return;
+  flush_pending();
+  records_.push_back(static_cast<uint8_t>(Kind::End));
+  put_varint(records_, calls_);
+  put_varint(times_, time_us > last_time_ ? time_us - last_time_ : 0);
+  write_chunk();
+  if (file_ != nullptr && std::fclose(file_) != 0) error_ = std::strerror(errno);
+  file_ = nullptr;
+}
+
+void Writer::write_chunk() {
+  if (file_ == nullptr || (records_.empty() && times_.empty())) return;
+  std::vector<uint8_t> chunk;
+  chunk.reserve(records_.size() + times_.size() + 20);
+  put_varint(chunk, records_.size());
+  put_varint(chunk, times_.size());
+  chunk.insert(chunk.end(), records_.begin(), records_.end());
+  chunk.insert(chunk.end(), times_.begin(), times_.end());
+  records_.clear();
+  times_.clear();
+  out_.resize(ZSTD_compressBound(chunk.size()));
+  const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(cctx_), out_.data(), out_.size(), chunk.data(), chunk.size());
+  if (ZSTD_isError(n)) {
+    fail(ZSTD_getErrorName(n));
+    return;
+  }
+  if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
+}
+
+// ---------------------------------------------------------------- Reader
+
+Reader::~Reader() { ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_)); }
+
+bool Reader::fault(ReadStatus status, const std::string& why) {
+  if (status_ == ReadStatus::Ok) {
+    status_ = status;
+    what_ = why;
+  }
+  return false;
+}
+
+bool Reader::open_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr)
+    return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(errno)) + ")");
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed)
+    return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(err)) + ")");
+  return open(std::move(bytes));
+}
+
+bool Reader::open(std::vector<uint8_t> file) {
+  file_ = std::move(file);
+  if (file_.size() < kHeaderSize || std::memcmp(file_.data(), kMagic, sizeof kMagic) != 0)
+    return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  const auto version = static_cast<uint16_t>(get_le(&file_[8], 2));
+  const auto info_size = static_cast<uint32_t>(get_le(&file_[12], 4));
+  if (version > kVersion)
+    return fault(ReadStatus::NewerVersion, "a recording of format version " + std::to_string(version) +
+                                               "; this program reads version " + std::to_string(kVersion));
+  if (version == 0 || info_size > kMaxInfo || info_size > file_.size() - kHeaderSize)
+    return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  const std::string text(file_.begin() + kHeaderSize, file_.begin() + kHeaderSize + info_size);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) info_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    at = end + 1;
+  }
+  pos_ = kHeaderSize + info_size;
+  dctx_ = ZSTD_createDCtx();
+  if (dctx_ == nullptr) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
+  return true;
+}
+
+std::string Reader::info_value(const std::string& key) const {
+  for (const auto& [k, v] : info_)
+    if (k == key) return v;
+  return "";
+}
+
+// One zstd frame: one chunk, whose checksum zstd verifies before any of it
+// is used.
+bool Reader::load_chunk() {
+  const std::string after = "after call " + std::to_string(calls_);
+  if (pos_ >= file_.size()) return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+  chunk_.clear();
+  auto* dctx = static_cast<ZSTD_DCtx*>(dctx_);
+  ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
+  ZSTD_inBuffer in{file_.data(), file_.size(), pos_};
+  size_t filled = 0;
+  for (;;) {
+    if (chunk_.size() - filled < 16 * 1024) {
+      if (chunk_.size() > 2 * kMaxColumn)
+        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
+      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
+    }
+    ZSTD_outBuffer out{chunk_.data(), chunk_.size(), filled};
+    const size_t r = ZSTD_decompressStream(dctx, &out, &in);
+    filled = out.pos;
+    if (ZSTD_isError(r))
+      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + ZSTD_getErrorName(r) + ")");
+    if (r == 0) break;  // the frame is whole
+    if (in.pos == in.size && out.pos < out.size)
+      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+  }
+  pos_ = in.pos;
+  chunk_.resize(filled);
+  Cursor c{chunk_.data(), 0, chunk_.size()};
+  const uint64_t records = c.varint();
+  const uint64_t times = c.varint();
+  if (c.bad || records > kMaxColumn || times > kMaxColumn || c.at + records + times != chunk_.size())
+    return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (chunk lengths)");
+  rec_ = c.at;
+  rec_end_ = time_ = rec_ + records;
+  time_end_ = time_ + times;
+  return true;
+}
+
+bool Reader::next(Record& record) {
+  if (status_ != ReadStatus::Ok || ended_) return false;
+  while (rec_ == rec_end_) {
+    if (time_ != time_end_)
+      return fault(ReadStatus::Corrupted,
+                   "the recording is corrupted after call " + std::to_string(calls_) + " (time stamps)");
+    if (!load_chunk()) return false;
+  }
+  return decode(record);
+}
+
+bool Reader::decode(Record& record) {
+  const auto corrupted = [this](const char* why) {
+    return fault(ReadStatus::Corrupted,
+                 "the recording is corrupted after call " + std::to_string(calls_) + " (" + why + ")");
+  };
+  Cursor r{chunk_.data(), rec_, rec_end_};
+  Cursor t{chunk_.data(), time_, time_end_};
+  record = Record{};
+  record.first = calls_ + 1;
+  const uint8_t tag = r.byte();
+  const auto kind = static_cast<Kind>(tag & kKindMask);
+  Call& call = record.call;
+  call.kind = kind;
+  call.null = (tag & kNullFlag) != 0;
+  if ((tag & kRunFlag) != 0) {
+    record.count = r.varint();
+    if (record.count < 2 || record.count > kMaxCount) return corrupted("run length");
+  }
+  if ((call.null && !has_null(kind)) || ((tag & kRunFlag) != 0 && (!is_call(kind) || is_block(kind))))
+    return corrupted("record flags");
+  switch (kind) {
+    case Kind::OpenDriver:
+      call.result = r.signed32();
+      if (!call.null)
+        for (int32_t& v : call.table) v = r.signed32();
+      break;
+    case Kind::StartDriver:
+      call.a = r.signed32();
+      call.b = r.signed32();
+      call.result = r.signed32();
+      if (!call.null) call.out = r.u32();
+      break;
+    case Kind::StopDriver:
+      call.a = r.u32();
+      call.result = r.signed32();
+      break;
+    case Kind::CloseDriver: call.result = r.signed32(); break;
+    case Kind::ReadByte:
+    case Kind::ReadWord:
+      call.a = r.u32();
+      call.b = r.u32();
+      call.result = r.u32();
+      break;
+    case Kind::WriteByte:
+    case Kind::WriteWord:
+      call.a = r.u32();
+      call.b = r.u32();
+      call.c = r.u32();
+      break;
+    case Kind::ReadByteBlock:
+    case Kind::ReadWordBlock: {
+      call.a = r.u32();
+      call.b = r.u32();
+      call.c = r.signed32();
+      const size_t n = block_bytes(call);
+      if (r.bad || n > r.end - r.at) return corrupted("block contents");
+      record.block = chunk_.data() + r.at;
+      r.at += n;
+      break;
+    }
+    case Kind::Tick:
+      call.result = static_cast<int32_t>(static_cast<uint32_t>(last_tick_) + static_cast<uint32_t>(r.signed32()));
+      break;
+    case Kind::Signal: {
+      record.signal = static_cast<int>(r.u32());
+      const uint8_t during = r.byte();
+      if (during == kNoCall) {
+        call.kind = Kind::Signal;
+      } else {
+        call.kind = static_cast<Kind>(during);
+        if (!is_call(call.kind)) return corrupted("signal record");
+        call.null = r.byte() != 0;
+        call.a = r.u32();
+        call.b = r.u32();
+        call.c = r.u32();
+      }
+      if (record.signal <= 0 || record.signal > 64) return corrupted("signal number");
+      record.count = 0;
+      break;
+    }
+    case Kind::End:
+      record.total = r.varint();
+      record.count = 0;
+      break;
+    default: return corrupted("unknown record");
+  }
+  const uint64_t dt = t.varint();
+  if (r.bad || t.bad) return corrupted("a record runs past its chunk");
+  if (kind == Kind::End && record.total != calls_) return corrupted("call count");
+  rec_ = r.at;
+  time_ = t.at;
+  if (kind == Kind::Tick) last_tick_ = call.result;
+  last_time_ += dt;
+  record.time_us = last_time_;
+  calls_ += is_call(kind) ? record.count : 0;
+  if (kind == Kind::End) ended_ = true;
+  return true;
+}
+
+}  // namespace record

@@ -1,0 +1,160 @@
+// The recording reader on any bytes, and the writer and reader together.
+// The first byte chooses:
+//   0  the bytes are a recording file as it stands;
+//   1  they are the contents of one chunk, compressed into a well-formed
+//      file, so that the record decoder sees them past zstd's checksum;
+//   2  they are calls, written by the writer and read back: every call,
+//      run, block, signal and the end come back as they went in.
+// The reader ends at the end record or with one line on what is wrong.
+#include <unistd.h>
+#include <zstd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_bytes.h"
+#include "recording.h"
+
+namespace {
+
+using record::Call;
+using record::Kind;
+
+// Reads every record; aborts where the reader breaks its rules.
+void read_all(std::vector<uint8_t> file) {
+  record::Reader reader;
+  if (reader.open(std::move(file))) {
+    record::Record r;
+    uint64_t calls = 0;
+    while (reader.next(r)) {
+      if (r.first != calls + 1) std::abort();
+      if (r.call.kind <= Kind::Tick && r.signal == 0) {
+        if (r.count < 1) std::abort();
+        calls += r.count;
+        unsigned sum = 0;  // every block byte is there to read
+        for (size_t i = 0; i < record::block_bytes(r.call); ++i) sum += r.block[i];
+        if (sum > 255u * record::block_bytes(r.call)) std::abort();
+        if (record::call_line(r.call).empty()) std::abort();
+      }
+    }
+    if (reader.ended()) {
+      if (reader.status() != record::ReadStatus::Ok || reader.calls() != calls) std::abort();
+      return;
+    }
+  }
+  if (reader.status() == record::ReadStatus::Ok) std::abort();
+  if (reader.what().empty() || reader.what().find('\n') != std::string::npos) std::abort();
+}
+
+std::vector<uint8_t> header() {
+  const std::string info = "program=fuzz\n";
+  std::vector<uint8_t> file(record::kMagic, record::kMagic + sizeof record::kMagic);
+  const uint8_t rest[8] = {record::kVersion, 0, 0, 0, static_cast<uint8_t>(info.size()), 0, 0, 0};
+  file.insert(file.end(), rest, rest + 8);
+  file.insert(file.end(), info.begin(), info.end());
+  return file;
+}
+
+void one_chunk(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> file = header();
+  std::vector<uint8_t> frame(ZSTD_compressBound(size));
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  const size_t n = ZSTD_compress2(cctx, frame.data(), frame.size(), data, size);
+  ZSTD_freeCCtx(cctx);
+  if (ZSTD_isError(n)) std::abort();
+  file.insert(file.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(n));
+  read_all(std::move(file));
+}
+
+// A call from the bytes: few distinct values, so that runs come often.
+Call next_call(fuzz::Bytes& in, std::vector<uint8_t>& block) {
+  Call c;
+  c.kind = static_cast<Kind>(in.u8() % 11);
+  const uint8_t v = in.u8();
+  c.a = 0xD000 + (v & 1) * 0x100;
+  c.b = v >> 1 & 7;
+  c.c = (v & 0x10) != 0 ? in.i32() : v >> 5;
+  c.result = (v & 0x20) != 0 ? in.i32() : v >> 6;
+  c.null = (v & 0xC0) == 0xC0 && (c.kind == Kind::OpenDriver || c.kind == Kind::StartDriver ||
+                                  c.kind == Kind::ReadByteBlock || c.kind == Kind::ReadWordBlock);
+  c.out = c.a;
+  for (int32_t& slot : c.table) slot = -1;
+  if (c.kind == Kind::WriteByte || c.kind == Kind::WriteWord) c.result = 0;  // a write answers nothing
+  if (c.kind == Kind::ReadByteBlock || c.kind == Kind::ReadWordBlock) {
+    c.c = v % 6 - 1;
+    c.result = 0;
+    block.resize(record::block_bytes(c));
+    for (uint8_t& b : block) b = in.u8();
+  }
+  return c;
+}
+
+uint64_t g_clock = 0;
+uint64_t clock_us() { return g_clock += 3; }
+
+void round_trip(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/recording_fuzz-" + std::to_string(getpid()) + ".regrec";
+  fuzz::Bytes in(data, size);
+  struct Sent {
+    Call call;
+    std::vector<uint8_t> block;
+    int signal;
+  };
+  std::vector<Sent> sent;
+  {
+    record::Writer writer;
+    if (!writer.open(path, {{"program", "fuzz"}})) return;
+    while (!in.empty() && sent.size() < 4096) {
+      std::vector<uint8_t> block;
+      Call c = next_call(in, block);
+      if (in.u8() == 0xFF) {  // a signal during this call or between calls
+        const int sig = 1 + in.u8() % 31;
+        if ((sig & 1) != 0) c = Call{.kind = Kind::Signal};  // between calls: no call to name
+        writer.add_signal(sig, c, clock_us());
+        sent.push_back({c, {}, sig});
+        continue;
+      }
+      writer.add(c, block.data(), clock_us);
+      sent.push_back({c, block, 0});
+    }
+    writer.finish(clock_us());
+    if (!writer.error().empty()) std::abort();
+  }
+  record::Reader reader;
+  if (!reader.open_file(path)) std::abort();
+  unlink(path.c_str());
+  record::Record r;
+  size_t at = 0;
+  while (reader.next(r) && r.call.kind != Kind::End) {
+    if (r.signal != 0) {
+      if (at >= sent.size() || sent[at].signal != r.signal || !record::same_request(sent[at].call, r.call))
+        std::abort();
+      ++at;
+      continue;
+    }
+    for (uint64_t k = 0; k < r.count; ++k, ++at) {
+      if (at >= sent.size() || sent[at].signal != 0 || !record::same_call(sent[at].call, r.call)) std::abort();
+      const std::vector<uint8_t>& block = sent[at].block;
+      if (record::block_bytes(r.call) != block.size()) std::abort();
+      if (!block.empty() && std::memcmp(block.data(), r.block, block.size()) != 0) std::abort();
+    }
+  }
+  if (!reader.ended() || at != sent.size()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  switch (data[0] % 3) {
+    case 0: read_all(std::vector<uint8_t>(data + 1, data + size)); break;
+    case 1: one_chunk(data + 1, size - 1); break;
+    default: round_trip(data + 1, size - 1); break;
+  }
+  return 0;
+}
