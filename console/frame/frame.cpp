@@ -36,7 +36,8 @@ void name_program(const char* argv0) {
   program_name = name;
 }
 
-[[noreturn]] void end(int status);
+// Every end of the process, with the status checked_status() gives.
+[[noreturn]] void end(int status) { std::exit(checked_status(status)); }
 
 struct MatchList {
   int32_t slots[REGIO_SLOTS];
@@ -167,12 +168,6 @@ int checked_status(int status) {
   std::fprintf(stderr, "%s: the output could not be written to standard output\n", program_name.c_str());
   return kExitOutputLost;
 }
-
-namespace {
-
-void end(int status) { std::exit(checked_status(status)); }
-
-}  // namespace
 
 int key_wait() { return console::getch(); }
 
