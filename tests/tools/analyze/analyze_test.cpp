@@ -242,6 +242,13 @@ TEST(Analyze, FullDiskIsAnError) {
     EXPECT_EQ(run.status, 2) << option;
     EXPECT_EQ(run.err, "daq_analyze: /dev/full: cannot write (No space left on device)\n") << option;
   }
+  Launch report{
+      .program = "/bin/sh",
+      .args = {"-c", "exec \"$0\" \"$1\" > /dev/full", testing_support::program_path("daq_analyze"), run_file}};
+  report.trace = false;
+  const Output run = testing_support::run(report);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "daq_analyze: cannot write the report (No space left on device)\n");
 }
 
 }  // namespace

@@ -310,6 +310,20 @@ TEST(View, FailingProgramsStatusAndErrorStayInSight) {
   EXPECT_NE(after.find("DX-510)"), std::string::npos) << "the whole line, not cut at 80 columns: " << after;
 }
 
+// The table needs a terminal: output into a file or a pipe is refused with
+// one line that says what to do instead.
+TEST(View, OutputThatIsNoTerminalIsRefused) {
+  testing_support::Launch launch{.program = testing_support::program_path("daq_view"),
+                                 .args = {testing_support::program_path("vx424chk")}};
+  launch.trace = false;
+  const testing_support::Run run = testing_support::run(launch);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "daq_view: standard output is no terminal (for a saved run: ./daq run PROGRAM > run.txt, then ./daq "
+            "analyze run.txt)\n");
+}
+
 // The display on its own: lines of any length and in any pieces, a program
 // that prints each pass 16 times, a window that forgets old passes, and a
 // screen that fits 80 columns with the program's words below.
