@@ -1,4 +1,5 @@
 #include "keys.h"
+#include "escape_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
