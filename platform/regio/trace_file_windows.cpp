@@ -49,9 +49,9 @@ int open(const char* path, const char* const* keep, size_t keep_count, std::stri
   }
   // A lock on one byte far past any trace's end marks the file as taken,
   // and leaves its text readable while it is written.
-  OVERLAPPED far{};
-  far.OffsetHigh = 0x7FFFFFFF;
-  if (disk && !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far)) {
+  OVERLAPPED past_end{};
+  past_end.OffsetHigh = 0x7FFFFFFF;
+  if (disk && !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &past_end)) {
     why = "another program is tracing into this file";
     ::_close(fd);
     return -1;
