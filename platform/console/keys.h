@@ -8,11 +8,11 @@
 // two calls: first 0 or 0xE0, then the key's scan code. A sequence of no key
 // known here is dropped whole, and the key poll never counts it as a key.
 // When standard input is not a terminal the keys are the bytes read from it,
-// so that scripts can type through a pipe.
+// so that scripts can type through a pipe. Stopped (Ctrl-Z) and continued,
+// a program that reads keys puts the terminal back into the mode it found
+// while it is stopped, and into its key mode again when it goes on in the
+// foreground.
 #pragma once
-
-#include <cstdint>
-#include <string_view>
 
 namespace console {
 
@@ -22,18 +22,5 @@ int getch();
 
 // Non-zero when a key that getch() would return is waiting; consumes nothing.
 int kbhit();
-
-// The two codes of a key that produces no character.
-struct ScanKey {
-  uint8_t prefix;  // 0 or 0xE0
-  uint8_t scan;
-};
-
-enum class Decoded { Key, Incomplete, Unknown };
-
-// Decodes the bytes a terminal sends after ESC for one key ("[A", "OP",
-// "[1;5C", "[15~", "[Z", "x" for Alt+X). Incomplete: more bytes belong to the
-// sequence. Unknown: a complete sequence of no key this console knows.
-Decoded decode_escape(std::string_view after_esc, ScanKey& key);
 
 }  // namespace console

@@ -33,6 +33,7 @@
 #include "board.h"
 #include "config_file.h"
 #include "owner_thread.h"
+#include "ending_signals.h"
 #include "program_name.h"
 #include "trace.h"
 #include "virtual_time.h"
@@ -75,68 +76,13 @@ struct Driver {
   Trace trace;
   std::optional<BenchSetup> next_bench;  // use_bench_once
   bool exit_hook = false;
-  bool signal_hooks = false;
 };
 
 Driver g;
 
-#ifdef _WIN32
-// The signals that end a program: the trace is completed before each takes
-// its course (the handler found before, or the default action). Windows
-// has signal() alone, and of these signals SIGINT (Ctrl-C) and SIGTERM.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
-using Handler = void (*)(int);
-Handler g_previous[std::size(kEndingSignals)];
-
-void on_ending_signal(int sig) {
-  g.trace.flush_now();
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    if (kEndingSignals[i] == sig) signal(sig, g_previous[i]);
-  }
-  raise(sig);
-}
-
-void install_signal_hooks() {
-  if (g.signal_hooks) return;
-  g.signal_hooks = true;
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    const Handler previous = signal(kEndingSignals[i], on_ending_signal);
-    if (previous == SIG_ERR) continue;
-    if (previous == SIG_IGN) signal(kEndingSignals[i], SIG_IGN);  // it ends nothing
-    g_previous[i] = previous;
-  }
-}
-#else
-// The signals that end a program: the trace is completed before each takes
-// its course (the handler found before, or the default action).
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-struct sigaction g_previous[std::size(kEndingSignals)];
-
-void on_ending_signal(int sig) {
-  const int saved_errno = errno;
-  g.trace.flush_now();
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    if (kEndingSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  }
-  errno = saved_errno;
-  raise(sig);  // delivered to that action once this handler returns
-}
-
-void install_signal_hooks() {
-  if (g.signal_hooks) return;
-  g.signal_hooks = true;
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    struct sigaction previous {};
-    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0) continue;
-    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;  // it ends nothing
-    struct sigaction hook {};
-    hook.sa_handler = on_ending_signal;
-    sigemptyset(&hook.sa_mask);
-    g_previous[i] = previous;
-    sigaction(kEndingSignals[i], &hook, nullptr);
-  }
-}
-#endif
+// A signal that ends the program finds the trace complete up to the call
+// it came in.
+void flush_trace() { g.trace.flush_from_signal(); }
 
 // At exit: the trace's last line, and the board time the run took where
 // REGIO_CLOCK_FILE asks for it (benchmarks compare it with wall time).
@@ -160,12 +106,13 @@ bool trace_start() {
   }
   const char* path = std::getenv("REGIO_TRACE");
   if (path == nullptr || *path == '\0') return true;
-  if (g.trace.open(path)) {
+  std::string why;
+  if (g.trace.open(path, why)) {
     g.trace_state = kTraceOn;
-    install_signal_hooks();
+    ending_signals::add(flush_trace);
     return true;
   }
-  std::fprintf(stderr, "regio32: %s: cannot write the trace file (%s)\n", path, std::strerror(errno));
+  std::fprintf(stderr, "regio32: %s: %s\n", path, why.c_str());
   return false;
 }
 
@@ -183,13 +130,21 @@ __attribute__((format(printf, 1, 2))) void trace_control(const char* format, ...
 
 Board* board_at(int32_t io_base);
 
-// A register call, off the hot path: only while the trace is on or unchecked.
-[[gnu::noinline]] void trace_register(Trace::Kind kind, int32_t io_base, int32_t offset, int32_t value) {
+// A register call that the fold in progress does not take: a new line.
+[[gnu::noinline]] void trace_new_call(Trace::Kind kind, int32_t io_base, int32_t offset, int32_t value) {
   trace_start();
   if (!tracing()) return;
   const bool read = kind == Trace::ReadByte || kind == Trace::ReadWord;
   const bool fifo = read && offset == 0x00 && board_at(io_base) != nullptr;  // every layout's data register
   g.trace.call(Trace::Call{kind, fifo, g.no_register, io_base, offset, value});
+  if (!g.trace.on()) g.trace_state = kTraceOff;  // it failed: the rest runs untraced
+}
+
+// A register call, off the hot path: only while the trace is on or
+// unchecked. A poll that repeats what is being folded only counts.
+[[gnu::always_inline]] inline void trace_register(Trace::Kind kind, int32_t io_base, int32_t offset, int32_t value) {
+  if (g.trace_state == kTraceOn && g.trace.repeats(kind, io_base, offset, value)) return;
+  trace_new_call(kind, io_base, offset, value);
 }
 
 // The started board at an I/O base, or nullptr. Any 32-bit value may come.

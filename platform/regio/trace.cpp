@@ -1,10 +1,11 @@
 #include "trace.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
+
+#include "trace_file.h"
 
 namespace regio {
 
@@ -65,6 +66,9 @@ bool same(const Trace::Call& a, const Trace::Call& b, bool fifo_may_vary) {
   return a.value == b.value || (fifo_may_vary && a.fifo && b.fifo);
 }
 
+// Files that a trace never overwrites: the bench file and the unit files.
+constexpr const char* kKeep[] = {"REGIO_BENCH", "QAI8_UNITS", "QAO4_UNITS"};
+
 // One call's line, without its end; a FIFO read of a group shows the first
 // and the last value it read.
 size_t format(char* out, size_t size, const Trace::Call& c, int32_t first, int32_t last, bool range) {
@@ -86,136 +90,178 @@ size_t format(char* out, size_t size, const Trace::Call& c, int32_t first, int32
 
 }  // namespace
 
-bool Trace::open(const std::string& path) {
+bool Trace::open(const char* path, std::string& why) {
   close();
-#ifdef _WIN32
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);  // lines end in LF
-#else
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-#endif
-  return fd_ >= 0;
+  fd_ = trace_file::open(path, kKeep, std::size(kKeep), why);
+  if (fd_ < 0) return false;
+  failed_ = 0;
+  used_ = 0;
+  written_ = 0;
+  const size_t n = std::min(std::strlen(path), sizeof path_ - 1);
+  std::memcpy(path_, path, n);
+  path_[n] = '\0';
+  return true;
 }
 
 void Trace::put(const char* text, size_t n) {
-  if (used_ + n > sizeof buffer_) write_out();
+  if (used_ + n > sizeof buffer_) write_out(false);
   if (n > sizeof buffer_) n = sizeof buffer_;
-  std::memcpy(buffer_ + used_, text, n);
-  used_ += n;
+  const size_t at = used_;
+  std::memcpy(buffer_ + at, text, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  used_ = at + n;  // whole lines only: a signal writes up to here
 }
 
-void Trace::write_out() {
-  size_t done = 0;
-  while (done < used_) {
-    const auto n = ::write(fd_, buffer_ + done, static_cast<unsigned>(used_ - done));  // at most a buffer
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // a full disk loses the rest, but never the program
-    }
+// The main flow's write, or the signal handler's: each writes from where the
+// other stopped. Only the main flow (or a handler that came outside the
+// folds) empties the buffer.
+void Trace::write_out(bool from_signal) {
+  while (failed_ == 0 && written_ < used_) {
+    const int error = trace_file::write_part(fd_, buffer_, used_, written_, from_signal);
+    if (error != 0) fail(error);
   }
-  used_ = 0;
+  if (!from_signal || busy_ == 0) {
+    used_ = 0;
+    written_ = 0;
+  }
 }
 
-void Trace::emit(const Call& c) {
-  char line[kLineMax];
-  size_t n = format(line, sizeof line - 1, c, c.value, c.value, false);
+// Once: one line on stderr, and the trace ends there; the program goes on.
+void Trace::fail(int error) {
+  failed_ = 1;
+  char line[512];
+  Text t(line, sizeof line - 1);
+  t.str("regio32: ").str(path_).str(": cannot write the trace file (").str(trace_file::error_text(error));
+  t.str("); the trace ends here");
+  size_t n = t.length();
   line[n++] = '\n';
-  put(line, n);
+  trace_file::report(line, n);
 }
 
-void Trace::emit_slot(const Slot& s) {
+void Trace::emit(const Call& c, int32_t first, int32_t last, bool range, uint64_t count) {
   char line[kLineMax];
-  size_t n = format(line, sizeof line - 1, s.call, s.first, s.last, s.call.fifo);
-  line[n++] = '\n';
-  put(line, n);
+  const size_t n = format(line, sizeof line - 32, c, first, last, range);
+  Text tail(line + n, sizeof line - n);
+  if (count > 1) tail.str(" [x ").dec(static_cast<long long>(count)).str("]");
+  tail.str("\n");
+  put(line, n + tail.length());
 }
 
 void Trace::end_group() {
-  if (period_ == 1) {
-    char line[kLineMax];
-    const size_t n = format(line, sizeof line - 32, group_[0].call, group_[0].first, group_[0].last, false);
-    Text tail(line + n, sizeof line - n);
-    if (repeats_ > 1) tail.str(" [x ").dec(static_cast<long long>(repeats_)).str("]");
-    tail.str("\n");
-    put(line, n + tail.length());
-  } else if (period_ > 1) {
-    put("{\n", 2);
-    for (int i = 0; i < period_; ++i) emit_slot(group_[i]);
-    char line[40];
-    Text t(line, sizeof line);
-    t.str("} [x ").dec(static_cast<long long>(repeats_)).str("]\n");
-    put(line, t.length());
+  if (period_ == 0) return;
+  put("{\n", 2);
+  for (int i = 0; i < period_; ++i) {
+    const Slot& s = group_[i];
+    emit(s.call, s.first, s.last, s.call.fifo, s.count);
   }
+  char line[40];
+  Text t(line, sizeof line);
+  t.str("} [x ").dec(static_cast<long long>(repeats_)).str("]\n");
+  put(line, t.length());
   period_ = 0;
   position_ = 0;
 }
 
-// Looks for a fold at the end of the history: the last two calls the same
-// call, or the last 3p calls three repeats of p calls. The smallest period
-// wins, so runs of one call fold as they always have.
-void Trace::find_group() {
-  for (int p = 1; p <= kMaxGroup; ++p) {
-    const int times = p == 1 ? 2 : kGroupRepeats;
-    if (times * p > history_size_) break;
-    const int base = history_size_ - times * p;
-    bool repeat = true;
-    for (int i = 0; i < p && repeat; ++i) {
-      for (int t = 1; t < times && repeat; ++t) repeat = same(history_[base + i], history_[base + t * p + i], p > 1);
+void Trace::next_slot() {
+  if (++position_ < period_) return;
+  for (int i = 0; i < period_; ++i) {
+    group_[i].last = partial_[i].call.value;
+    partial_[i].count = 0;
+  }
+  ++repeats_;
+  position_ = 0;
+}
+
+// A run that has ended joins the history: for each period p, does it repeat
+// the run p before it (same call and count; a FIFO read in any value)?
+void Trace::push_history(const Entry& e) {
+  if (history_size_ == kHistory) {  // too old to fold: written
+    emit(history_at(0));
+    history_start_ = (history_start_ + 1) & (kRing - 1);
+    --history_size_;
+  }
+  for (int p = 2; p <= kMaxPeriod; ++p) {
+    if (p > history_size_) {
+      matches_[p] = 0;
+      continue;
     }
-    if (!repeat) continue;
-    for (int i = 0; i < base; ++i) emit(history_[i]);
-    const int last = base + (times - 1) * p;
-    for (int i = 0; i < p; ++i)
-      group_[i] = Slot{history_[last + i], history_[base + i].value, history_[last + i].value};
+    const Entry& before = history_at(history_size_ - p);
+    matches_[p] = before.count == e.count && same(before.call, e.call, true) ? matches_[p] + 1 : 0;
+  }
+  history_at(history_size_++) = e;
+}
+
+// Looks for a group at the end of the history: the last 3p runs three
+// repeats of p runs. The smallest period wins.
+void Trace::find_group() {
+  for (int p = 2; p <= kMaxPeriod && kGroupRepeats * p <= history_size_; ++p) {
+    if (matches_[p] < (kGroupRepeats - 1) * p) continue;
+    const int base = history_size_ - kGroupRepeats * p;
+    for (int i = 0; i < base; ++i) emit(history_at(i));
+    const int last = history_size_ - p;
+    for (int i = 0; i < p; ++i) {
+      const Entry& e = history_at(last + i);
+      group_[i] = Slot{e.call, e.count, history_at(base + i).call.value, e.call.value};
+      partial_[i].count = 0;
+    }
     period_ = p;
     position_ = 0;
-    repeats_ = static_cast<unsigned long long>(times);
+    repeats_ = kGroupRepeats;
     history_size_ = 0;
+    history_start_ = 0;
     return;
   }
 }
 
+void Trace::close_run() {
+  if (run_.count == 0) return;
+  push_history(run_);
+  run_.count = 0;
+  find_group();
+}
+
 void Trace::call(const Call& c) {
-  if (fd_ < 0) return;
-  busy_ = 1;
+  if (!on()) return;
+  enter();
   add(c);
-  busy_ = 0;
+  leave();
 }
 
 void Trace::add(const Call& c) {
   if (period_ > 0) {
-    if (same(group_[position_].call, c, period_ > 1)) {
-      partial_[position_++] = c;
-      if (position_ == period_) {
-        for (int i = 0; i < period_; ++i) group_[i].last = partial_[i].value;
-        ++repeats_;
-        position_ = 0;
-      }
-      return;
-    }
-    // The group ends; the calls of its unfinished repeat go on as history.
-    const int rest = position_;
+    if (extends_group(c.kind, c.io_base, c.offset, c.value)) return;
+    // The group ends; the runs of its unfinished repeat go on as history,
+    // the last of them as the run in progress.
+    const int rest = position_ + (partial_[position_].count > 0 ? 1 : 0);
     end_group();
-    for (int i = 0; i < rest; ++i) history_[history_size_++] = partial_[i];
+    for (int i = 0; i < rest; ++i) {
+      if (run_.count > 0) push_history(run_);
+      run_ = partial_[i];
+    }
   }
   end_text();
-  history_[history_size_++] = c;
-  find_group();
-  if (period_ == 0 && history_size_ == kHistory) {
-    emit(history_[0]);
-    std::memmove(history_, history_ + 1, sizeof(Call) * (kHistory - 1));
-    --history_size_;
+  if (run_.count > 0 && same_exact(run_.call, c.kind, c.io_base, c.offset, c.value)) {
+    ++run_.count;
+    return;
   }
+  close_run();
+  if (period_ > 0) {
+    if (extends_group(c.kind, c.io_base, c.offset, c.value)) return;
+    // a group found that the call does not go on: at once its end
+    end_group();
+  }
+  run_ = Entry{c, 1};
 }
 
 void Trace::end_folds() {
-  const int rest = period_ > 0 ? position_ : 0;
+  const int rest = period_ > 0 ? position_ + (partial_[position_].count > 0 ? 1 : 0) : 0;
   end_group();
   for (int i = 0; i < rest; ++i) emit(partial_[i]);
-  for (int i = 0; i < history_size_; ++i) emit(history_[i]);
+  for (int i = 0; i < history_size_; ++i) emit(history_at(i));
   history_size_ = 0;
+  history_start_ = 0;
+  if (run_.count > 0) emit(run_);
+  run_.count = 0;
 }
 
 void Trace::end_text() {
@@ -231,10 +277,10 @@ void Trace::end_text() {
 }
 
 void Trace::line(const char* text, int length) {
-  if (fd_ < 0 || length < 0) return;
-  busy_ = 1;
+  if (!on() || length < 0) return;
+  enter();
   add_line(text, length);
-  busy_ = 0;
+  leave();
 }
 
 void Trace::add_line(const char* text, int length) {
@@ -250,20 +296,34 @@ void Trace::add_line(const char* text, int length) {
   text_repeats_ = 1;
 }
 
-void Trace::flush_now() {
-  if (fd_ < 0) return;
+void Trace::flush_from_signal() {
+  if (!on()) return;
   if (busy_ == 0) {  // a signal that came in the middle of a call writes what is whole
     end_folds();
     end_text();
   }
-  write_out();
+  write_out(true);
 }
 
 void Trace::close() {
   if (fd_ < 0) return;
-  flush_now();
-  ::close(fd_);
+  enter();
+  if (!failed_) {
+    end_folds();
+    end_text();
+    write_out(false);
+  }
+  const int fd = fd_;
   fd_ = -1;
+  leave();
+  trace_file::close(fd);
+  // what a failed trace held goes with it
+  run_.count = 0;
+  period_ = 0;
+  history_size_ = 0;
+  text_length_ = 0;
+  used_ = 0;
+  written_ = 0;
 }
 
 }  // namespace regio

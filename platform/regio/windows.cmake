@@ -7,7 +7,7 @@
 # with the stand-in, so the 64-bit one under Wine tests the 32-bit one's sums.
 target_compile_definitions(regio_bench_objects PRIVATE REGIO_U128_STAND_IN)
 add_library(regio32 SHARED $<TARGET_OBJECTS:regio_bench_objects>)
-target_link_libraries(regio32 PRIVATE config_file)
+target_link_libraries(regio32 PRIVATE config_file ending_signals)
 set_target_properties(regio32 PROPERTIES
   OUTPUT_NAME Regio32
   PREFIX ""

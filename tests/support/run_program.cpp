@@ -295,7 +295,8 @@ std::vector<std::string> trace_calls(const std::string& trace, size_t limit) {
       const size_t n = fold_count(line);
       for (size_t i = 0; i < n && calls.size() < limit; ++i) calls.insert(calls.end(), group.begin(), group.end());
     } else if (in_group) {
-      group.push_back(line);
+      const size_t n = fold_count(line);  // a run inside the group
+      group.insert(group.end(), n, line);
     } else {
       const size_t n = fold_count(line);
       calls.insert(calls.end(), std::min(n, limit - calls.size()), line);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -55,6 +56,19 @@ TEST(RunProgram, ReadsAWindowsTextStreamAsLinuxWritesIt) {
   EXPECT_EQ(testing_support::from_windows_text("VX-424\x82\xf0\x83\x5c\xb6\r\n\r\x81\x40\r\n"),
             "VX-424をソｶ\n\r\u3000\n");
   EXPECT_EQ(testing_support::from_windows_text("\x82"), "\\x82") << "a cut character is shown, not lost";
+}
+
+// A trace unfolded: runs, groups, and runs inside a group.
+TEST(RunProgram, TraceCallsUndoEveryFold) {
+  const std::string trace =
+      "A [x 2]\n"
+      "{\n"
+      "B\n"
+      "C [x 3]\n"
+      "} [x 2]\n"
+      "D\n";
+  const std::vector<std::string> expected = {"A", "A", "B", "C", "C", "C", "B", "C", "C", "C", "D"};
+  EXPECT_EQ(testing_support::trace_calls(trace), expected);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "keys.h"
+#include "escape_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -181,6 +182,12 @@ class Terminal {
     tcgetattr(master_, &t);
     return t;
   }
+  void set_mode(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
+  void wait_stopped() {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  }
 
  private:
   template <typename Done>
@@ -309,6 +316,29 @@ TEST(KeysFromATerminal, ReadsThatWouldBlockOrAreInterruptedWaitForTheKey) {
   EXPECT_EQ(term.wait_for("\n"), "6b e0 48 \r\n");
   const int status = term.wait_exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Stopped and continued (Ctrl-Z, fg): a shell puts its own line mode on the
+// terminal while the program is stopped; the key wait goes on in key mode,
+// a key without Enter and without echo.
+TEST(KeysFromATerminal, KeyModeComesBackAfterAStopAndContinue) {
+  Terminal term("ww");
+  term.wait_raw();
+  term.type("a");
+  term.wait_for("61 ");
+  term.wait_raw();
+  kill(term.pid(), SIGSTOP);
+  term.wait_stopped();
+  termios shell = term.mode();
+  shell.c_lflag |= ICANON | ECHO;
+  term.set_mode(shell);
+  kill(term.pid(), SIGCONT);
+  term.wait_raw();  // waits for ever when the line mode stays
+  term.type("b");
+  EXPECT_EQ(term.wait_for("\n"), "61 62 \r\n");
+  const int status = term.wait_exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(mode_restored(term.mode()));
 }
 
 }  // namespace

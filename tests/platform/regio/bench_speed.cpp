@@ -1,11 +1,11 @@
 // Speed of the bench. The read path, as ratios to a plain call into a shared
 // library measured in the same run (BM_PlainCall first, then the reads; the
 // counter `x_plain_call` is the ratio): an untraced status read of an idle
-// board and of a pacing one, and a data read. Then the two cases that weigh
-// most in virtual time: a status poll that a program traces (one folded
-// trace line for a million reads), and the slowest self-test there is, an
-// HM-230-16MW filled by pacing and drained sample by sample with a tick read
-// in every poll.
+// board and of a pacing one, a data read, and one read traced and untraced.
+// Then the two cases that weigh most in virtual time: a status poll that a
+// program traces (one folded trace line for a million reads), and the slowest
+// self-test there is, an HM-230-16MW filled by pacing and drained sample by
+// sample with a tick read in every poll.
 //
 //   build/default/bin/regio_bench_speed
 #include <benchmark/benchmark.h>
@@ -129,6 +129,27 @@ void BM_TracedPoll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kReads);
 }
 BENCHMARK(BM_TracedPoll)->Unit(benchmark::kMillisecond);
+
+// One traced status read in a poll that the trace folds into one line: the
+// read path with the trace on (compare with an untraced read and a plain
+// library call of the same run).
+void BM_TracedRead(benchmark::State& state) {
+  const int32_t base = open_one("VX-426", true);
+  if (base < 0) state.SkipWithError("the bench did not open");
+  for (auto _ : state) benchmark::DoNotOptimize(ReadWord(base, 0x0A));
+  Close_Driver();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TracedRead);
+
+void BM_UntracedRead(benchmark::State& state) {
+  const int32_t base = open_one("VX-426", false);
+  if (base < 0) state.SkipWithError("the bench did not open");
+  for (auto _ : state) benchmark::DoNotOptimize(ReadWord(base, 0x0A));
+  Close_Driver();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UntracedRead);
 
 uint32_t tick() { return Regio_Tick_ms(); }
 
