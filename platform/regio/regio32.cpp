@@ -407,6 +407,12 @@ template <bool kByte>
 // The read every poll makes, a status read of the register's own width
 // with no pulse due and no trace, answered here; everything else through
 // traced_read().
+// The bench file's interrupt at the end of a quick read.
+[[gnu::noinline, gnu::cold]] int32_t interrupted(int32_t value) {
+  interrupt(g.time);
+  return value;
+}
+
 // The end of a quick read: the clock moved on, as a poll or as work.
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t quick_read_made(const Board& b, int32_t io_base, int32_t offset, uint64_t now,
@@ -415,15 +421,26 @@ template <bool kByte>
       read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b.next_event_ns());
   g.time.clock_ns = clock;
   if (clock >= g.time.interrupt_ns) [[unlikely]]
-    interrupt(g.time);
+    return interrupted(value);
   return value;
 }
 
 // A data read of a board that takes its sample and nothing else.
 template <bool kByte>
-[[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
+[[gnu::noinline]] int32_t data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
   const uint16_t value = pop_sample(b);
   return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0);
+}
+
+// The same for the scan and counting patterns of a store with samples and
+// no fault: no call but a jump, so no register saved.
+template <bool kByte>
+[[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
+  if (b.data == Data::Inputs || b.fill == 0 || b.fill == b.stuck_fill) return data_read<kByte>(b, io_base, offset, now);
+  Stretch& s = b.store.front();
+  const uint16_t value = pattern_code(b, s);
+  take_sample(b, s);
+  return quick_read_made<kByte>(b, io_base, offset, now, value, false);
 }
 
 // The pacer pulses due at a quick read; true when there were none.
