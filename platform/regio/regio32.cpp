@@ -233,6 +233,7 @@ int32_t open_driver(int32_t* table) {
   if (!trace_start()) return kBenchError;
   g.time.clock_ns = 0;
   g.time.next_ms_ns = 0;
+  g.time.next_ms_count = 0;
   g.time.interrupt_ns = UINT64_MAX;
   if (table == nullptr) return kNullTable;
   BenchSetup bench;
@@ -443,30 +444,31 @@ template <bool kByte>
   return quick_read_made<kByte>(b, io_base, offset, now, value, false);
 }
 
-// The pacer pulses due at a quick read; true when there were none.
-[[gnu::noinline]] bool quick_catch_up(Board& b, uint64_t now) {
+// A quick read at which a pacer pulse is due: the pulses first.
+template <bool kByte>
+[[gnu::noinline]] int32_t read_after_pulses(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
   b.now_ns = now;
   pulses_until(b, now);
-  return b.effects == 0;
+  if (int64_t{offset} == b.status_at)
+    return quick_read_made<kByte>(b, io_base, offset, now, b.status(), b.effects == 0);
+  return data_read<kByte>(b, io_base, offset, now);
 }
 
 // The reads every poll makes, a status or data read of the register's own
 // width with no trace: the status read answered here, the data read and a
-// due pulse one call away; everything else through traced_read().
+// due pulse one jump away (a jump: the path saves no register); everything
+// else through traced_read().
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
   if (on_owner_thread() && g.trace_state == kTraceOff) {
     Board* const b = board_at(io_base);
     if (b != nullptr && b->byte_board == kByte) {
       const uint64_t now = g.time.clock_ns;
-      if (int64_t{offset} == b->status_at) {
+      const bool status = int64_t{offset} == b->status_at;
+      if (status || int64_t{offset} == b->data_at) {
         b->effects = 0;
-        const bool pure = now < b->next_pulse_ns || quick_catch_up(*b, now);
-        return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), pure);
-      }
-      if (int64_t{offset} == b->data_at) {
-        b->effects = 0;
-        if (now >= b->next_pulse_ns) quick_catch_up(*b, now);
+        if (now >= b->next_pulse_ns) return read_after_pulses<kByte>(*b, io_base, offset, now);
+        if (status) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true);
         return quick_data_read<kByte>(*b, io_base, offset, now);
       }
     }
