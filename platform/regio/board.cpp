@@ -32,6 +32,8 @@ void Board::reset(const Model* m, const BoardSetup* s) {
   byte_board = byte_wide(*m);
   data = s->data;
   data_at = !byte_board && override_at[kDataOffset] == 0 ? kDataOffset : kNoQuickStatus;
+  quick_status[byte_board ? 1 : 0] = status_at;
+  quick_data[byte_board ? 1 : 0] = data_at;
   status_high = m->status_high;
   status_not_full = m->map == Map::Dx510 ? kDxNotFull : 0;
   status_mask = byte_wide(*m) ? 0xFF : 0xFFFF;

@@ -77,6 +77,10 @@ struct Board {
   int64_t status_at = kNoQuickStatus;                   // kNoQuickStatus while an override applies
   int64_t data_at = kNoQuickStatus;                     // the data register where a read is pop_sample() alone
   bool byte_board = false;
+  // The same for the driver's quick read, by access width (1: a byte
+  // access): an access of the other width never matches.
+  int64_t quick_status[2] = {kNoQuickStatus, kNoQuickStatus};
+  int64_t quick_data[2] = {kNoQuickStatus, kNoQuickStatus};
   Data data = Data::Pattern;  // the bench file's `data`                              // the byte map: 8-bit registers
   uint16_t status_high = 0;   // the word map's constant high byte
   uint16_t status_not_full = 0;     // DX-510: its not-full bit

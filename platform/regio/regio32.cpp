@@ -462,10 +462,10 @@ template <bool kByte>
 [[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
   if (on_owner_thread() && g.trace_state == kTraceOff) {
     Board* const b = board_at(io_base);
-    if (b != nullptr && b->byte_board == kByte) {
+    if (b != nullptr) {
       const uint64_t now = g.time.clock_ns;
-      const bool status = int64_t{offset} == b->status_at;
-      if (status || int64_t{offset} == b->data_at) {
+      const bool status = int64_t{offset} == b->quick_status[kByte];
+      if (status || int64_t{offset} == b->quick_data[kByte]) {
         b->effects = 0;
         if (now >= b->next_pulse_ns) return read_after_pulses<kByte>(*b, io_base, offset, now);
         if (status) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true);
