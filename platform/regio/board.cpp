@@ -7,6 +7,8 @@
 // dx510.cpp. An overridden read still acts on the board as the model's read
 // would (a data read still takes its sample); block reads take overrides
 // element by element.
+#include <algorithm>
+
 #include "board_parts.h"
 
 namespace regio {
@@ -30,6 +32,8 @@ void Board::reset(const Model* m, const BoardSetup* s) {
   byte_board = byte_wide(*m);
   data = s->data;
   data_at = !byte_board && override_at[kDataOffset] == 0 ? kDataOffset : kNoQuickStatus;
+  quick_status[byte_board ? 1 : 0] = status_at;
+  quick_data[byte_board ? 1 : 0] = data_at;
   status_high = m->status_high;
   status_not_full = m->map == Map::Dx510 ? kDxNotFull : 0;
   status_mask = byte_wide(*m) ? 0xFF : 0xFFFF;
@@ -88,8 +92,12 @@ void Board::read_block(int32_t offset, uint8_t* bytes, uint16_t* words, int32_t 
   now_ns = now;
   catch_up(*this, now);
   const bool plain_data = offset == kDataOffset && override_at[kDataOffset] == 0;
+  // An empty store gives 0xFFFF and changes nothing: the rest of the block
+  // at once.
   if (plain_data && words != nullptr) {
-    for (size_t i = 0; i < n; ++i) words[i] = pop_sample(*this);
+    size_t i = 0;
+    for (; i < n && fill > 0; ++i) words[i] = pop_sample(*this);
+    std::fill(words + i, words + n, kOpen16);
     return;
   }
   if (plain_data && bytes != nullptr && model->map == Map::Byte) {
@@ -98,11 +106,14 @@ void Board::read_block(int32_t offset, uint8_t* bytes, uint16_t* words, int32_t 
       bytes[i++] = data_high;
       data_high_next = false;
     }
-    for (; n - i >= 2; i += 2) {
+    for (; n - i >= 2 && fill > 0; i += 2) {
       const uint16_t sample = pop_sample(*this);
       bytes[i] = static_cast<uint8_t>(sample);
       bytes[i + 1] = static_cast<uint8_t>(sample >> 8);
     }
+    const size_t pairs_left = (n - i) / 2 * 2;
+    std::fill(bytes + i, bytes + i + pairs_left, static_cast<uint8_t>(kOpen8));
+    i += pairs_left;
     if (i < n) bytes[i] = static_cast<uint8_t>(byte_read(*this, kDataOffset));
     return;
   }

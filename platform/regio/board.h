@@ -77,6 +77,10 @@ struct Board {
   int64_t status_at = kNoQuickStatus;                   // kNoQuickStatus while an override applies
   int64_t data_at = kNoQuickStatus;                     // the data register where a read is pop_sample() alone
   bool byte_board = false;
+  // The same for the driver's quick read, by access width (1: a byte
+  // access): an access of the other width never matches.
+  int64_t quick_status[2] = {kNoQuickStatus, kNoQuickStatus};
+  int64_t quick_data[2] = {kNoQuickStatus, kNoQuickStatus};
   Data data = Data::Pattern;  // the bench file's `data`                              // the byte map: 8-bit registers
   uint16_t status_high = 0;   // the word map's constant high byte
   uint16_t status_not_full = 0;     // DX-510: its not-full bit
@@ -217,20 +221,14 @@ uint16_t input_code(const Input& input, uint64_t t_ns, uint64_t seq, uint32_t ch
 // The code of a stretch's next sample on a board with inputs.
 uint16_t input_sample_code(const Board& b, const Stretch& s);
 
-// The sample at the store's output, removed (0xFFFF when it is empty; a
-// faulty FIFO may keep it). Every data read of a word layout is this alone.
-inline uint16_t pop_sample(Board& b) {
-  if (b.fill == 0) return 0xFFFF;
-  Stretch& s = b.store.front();
-  uint16_t code = 0xFFFF;  // a VX-428 channel beyond its expansion boards
-  if (s.channel < b.channel_limit) {
-    switch (b.data) {
-      case Data::Pattern: code = sample_code(s.scan, s.channel); break;
-      case Data::Counting: code = static_cast<uint16_t>(s.seq); break;
-      case Data::Inputs: code = input_sample_code(b, s); break;
-    }
-  }
-  if (b.fill == b.stuck_fill) return code;  // the faulty FIFO keeps its output sample
+// The code of a stretch's next sample in the scan or counting pattern.
+inline uint16_t pattern_code(const Board& b, const Stretch& s) {
+  if (s.channel >= b.channel_limit) return 0xFFFF;  // a VX-428 channel beyond its expansion boards
+  return b.data == Data::Counting ? static_cast<uint16_t>(s.seq) : sample_code(s.scan, s.channel);
+}
+
+// Removes the sample at the store's output, of stretch s at its front.
+inline void take_sample(Board& b, Stretch& s) {
   b.effects |= Board::kActed;
   --b.fill;
   ++s.seq;
@@ -239,6 +237,17 @@ inline uint16_t pop_sample(Board& b) {
     ++s.scan;
   }
   if (--s.left == 0) b.store.pop_front();
+}
+
+// The sample at the store's output, removed (0xFFFF when it is empty; a
+// faulty FIFO may keep it). Every data read of a word layout is this alone.
+inline uint16_t pop_sample(Board& b) {
+  if (b.fill == 0) return 0xFFFF;
+  Stretch& s = b.store.front();
+  const uint16_t code =
+      b.data == Data::Inputs && s.channel < b.channel_limit ? input_sample_code(b, s) : pattern_code(b, s);
+  if (b.fill == b.stuck_fill) return code;  // the faulty FIFO keeps its output sample
+  take_sample(b, s);
   return code;
 }
 

@@ -12,6 +12,9 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max stay functions
+#endif
 #include <windows.h>
 #endif
 

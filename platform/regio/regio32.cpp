@@ -188,6 +188,7 @@ int32_t open_driver(int32_t* table) {
   if (!trace_start()) return kBenchError;
   g.time.clock_ns = 0;
   g.time.next_ms_ns = 0;
+  g.time.next_ms_count = 0;
   g.time.interrupt_ns = UINT64_MAX;
   if (table == nullptr) return kNullTable;
   BenchSetup bench;
@@ -362,6 +363,12 @@ template <bool kByte>
 // The read every poll makes, a status read of the register's own width
 // with no pulse due and no trace, answered here; everything else through
 // traced_read().
+// The bench file's interrupt at the end of a quick read.
+[[gnu::noinline, gnu::cold]] int32_t interrupted(int32_t value) {
+  interrupt(g.time);
+  return value;
+}
+
 // The end of a quick read: the clock moved on, as a poll or as work.
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t quick_read_made(const Board& b, int32_t io_base, int32_t offset, uint64_t now,
@@ -370,41 +377,53 @@ template <bool kByte>
       read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b.next_event_ns());
   g.time.clock_ns = clock;
   if (clock >= g.time.interrupt_ns) [[unlikely]]
-    interrupt(g.time);
+    return interrupted(value);
   return value;
 }
 
 // A data read of a board that takes its sample and nothing else.
 template <bool kByte>
-[[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
+[[gnu::noinline]] int32_t data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
   const uint16_t value = pop_sample(b);
   return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0);
 }
 
-// The pacer pulses due at a quick read; true when there were none.
-[[gnu::noinline]] bool quick_catch_up(Board& b, uint64_t now) {
+// The same for the scan and counting patterns of a store with samples and
+// no fault: no call but a jump, so no register saved.
+template <bool kByte>
+[[gnu::noinline]] int32_t quick_data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
+  if (b.data == Data::Inputs || b.fill == 0 || b.fill == b.stuck_fill) return data_read<kByte>(b, io_base, offset, now);
+  Stretch& s = b.store.front();
+  const uint16_t value = pattern_code(b, s);
+  take_sample(b, s);
+  return quick_read_made<kByte>(b, io_base, offset, now, value, false);
+}
+
+// A quick read at which a pacer pulse is due: the pulses first.
+template <bool kByte>
+[[gnu::noinline]] int32_t read_after_pulses(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
   b.now_ns = now;
   pulses_until(b, now);
-  return b.effects == 0;
+  if (int64_t{offset} == b.status_at)
+    return quick_read_made<kByte>(b, io_base, offset, now, b.status(), b.effects == 0);
+  return data_read<kByte>(b, io_base, offset, now);
 }
 
 // The reads every poll makes, a status or data read of the register's own
 // width with no trace: the status read answered here, the data read and a
-// due pulse one call away; everything else through traced_read().
+// due pulse one jump away (a jump: the path saves no register); everything
+// else through traced_read().
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
   if (on_owner_thread() && g.trace_state == kTraceOff) {
     Board* const b = board_at(io_base);
-    if (b != nullptr && b->byte_board == kByte) {
+    if (b != nullptr) {
       const uint64_t now = g.time.clock_ns;
-      if (int64_t{offset} == b->status_at) {
+      const bool status = int64_t{offset} == b->quick_status[kByte];
+      if (status || int64_t{offset} == b->quick_data[kByte]) {
         b->effects = 0;
-        const bool pure = now < b->next_pulse_ns || quick_catch_up(*b, now);
-        return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), pure);
-      }
-      if (int64_t{offset} == b->data_at) {
-        b->effects = 0;
-        if (now >= b->next_pulse_ns) quick_catch_up(*b, now);
+        if (now >= b->next_pulse_ns) return read_after_pulses<kByte>(*b, io_base, offset, now);
+        if (status) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true);
         return quick_data_read<kByte>(*b, io_base, offset, now);
       }
     }

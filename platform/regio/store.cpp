@@ -106,9 +106,13 @@ bool convert(Board& b, uint64_t n, const Timing& timing) {
     bool joined = false;
     if (!b.store.empty()) {
       Stretch& last = b.store.back();
+      // It ends where the new samples begin, at channel 0 of scan tail_scan:
+      // its end, counted in samples from its next scan, is a whole number of
+      // scans (far below 2^32 of them), so one product tells it.
       const uint64_t end = last.channel + last.left;  // just past its last sample
+      const uint64_t scans = static_cast<uint32_t>(b.tail_scan - last.scan);
       joined = last.seq + last.left == b.converted && last.timing.id == timing.id && last.scan_len == b.scan_len &&
-               end % last.scan_len == 0 && static_cast<uint32_t>(last.scan + end / last.scan_len) == b.tail_scan;
+               end == scans * last.scan_len;
       if (joined) last.left += kept;
     }
     if (!joined) b.store.push_back(Stretch{b.converted, kept, b.tail_scan, 0, b.scan_len, timing});

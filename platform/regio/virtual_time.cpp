@@ -9,6 +9,7 @@ void start_clock(VirtualTime& t, const BenchSetup& bench) {
   t.access_ns = bench.access_ns;
   t.interrupt_ns = bench.interrupt_ms != 0 ? t.clock_ns + bench.interrupt_ms * kNsPerMs : UINT64_MAX;
   t.next_ms_ns = 0;
+  t.next_ms_count = 0;
 }
 
 void interrupt(VirtualTime& t) {

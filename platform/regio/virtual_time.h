@@ -42,6 +42,7 @@ struct VirtualTime {
   // stepped on without a division while the polls go a millisecond at a
   // time; 0: to be worked out.
   uint64_t next_ms_ns = 0;
+  uint64_t next_ms_count = 0;  // next_ms_ns in milliseconds
 
   static constexpr uint32_t kByteRead = 1u << 16;
   static constexpr uint32_t kValidRead = 1u << 17;
@@ -67,7 +68,12 @@ inline void busy(VirtualTime& t) {
 inline uint64_t next_ms(VirtualTime& t, uint64_t clock_ns) {
   uint64_t next = t.next_ms_ns;
   if (clock_ns >= next) [[unlikely]] {
-    next = clock_ns - next < kNsPerMs ? next + kNsPerMs : (clock_ns / kNsPerMs + 1) * kNsPerMs;
+    if (clock_ns - next < kNsPerMs) {
+      ++t.next_ms_count;
+    } else {
+      t.next_ms_count = clock_ns / kNsPerMs + 1;
+    }
+    next = t.next_ms_count * kNsPerMs;
     t.next_ms_ns = next;
   }
   return next;
@@ -106,13 +112,15 @@ inline void check_interrupt(VirtualTime& t) {
 // The programs' millisecond tick: the clock truncated to 32 bits, as a tick
 // counter wraps.
 inline uint32_t tick_read(VirtualTime& t) {
-  t.clock_ns += kTickCost_ns;
-  const uint32_t tick = static_cast<uint32_t>(t.clock_ns / kNsPerMs);
+  uint64_t clock = t.clock_ns + kTickCost_ns;
+  const uint64_t next = next_ms(t, clock);
+  const uint32_t tick = static_cast<uint32_t>(t.next_ms_count - 1);
   const bool repeat = t.last_was_tick && t.last_tick == tick;
   t.last_was_tick = true;
   t.last_tick = tick;
   // a wait on the tick alone: the next read is the next millisecond
-  if (repeat) t.clock_ns = (t.clock_ns / kNsPerMs + 1) * kNsPerMs;
+  if (repeat) clock = next;
+  t.clock_ns = clock;
   check_interrupt(t);
   return tick;
 }
