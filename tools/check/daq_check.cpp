@@ -283,7 +283,7 @@ void run_job(Context& c, Job& job) {
   job.code = 0;
   for (const BoardOutcome& o : job.boards) job.code = std::max(job.code, o.code);
   if (!job.problems.empty() || job.boards.empty()) job.code = 2;
-  if (job.run.interrupted) job.code = 2;
+  if (job.run.interrupted && job.code == 0) job.code = 2;  // an abnormal check before Ctrl-C still fails
 }
 
 const char* code_text(int code) {
@@ -531,7 +531,9 @@ int run_main(int argc, char** argv) {
           [](std::string& v) {
             char* end = nullptr;
             const double seconds = std::strtod(v.c_str(), &end);
-            return *end == '\0' && seconds > 0 ? std::string() : std::string("a number of seconds above 0");
+            // at most some eleven days: a span the clock can add
+            return *end == '\0' && seconds > 0 && seconds <= 1e6 ? std::string()
+                                                                 : std::string("a number of seconds above 0");
           },
           ""));
   try {
