@@ -694,6 +694,7 @@ int run_main(int argc, char** argv) {
     code = std::max(code, job.code);
   }
   for (const std::string& u : c.unserved) say(c, "\nnot checked: " + u + "\n");
+  if (!c.unserved.empty()) code = 2;  // a board that no program could check
 
   // the tally
   int programs[3] = {0, 0, 0}, boards[3] = {0, 0, 0};

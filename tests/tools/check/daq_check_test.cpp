@@ -482,6 +482,20 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
   EXPECT_EQ(full.err, "daq_check: cannot write /dev/full\n");
 }
 
+// A device code that no program serves: listed, not checked, and the
+// verdict says that boards could not be checked.
+TEST(DaqCheck, ABoardNoProgramServesIsListed) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "the stand-in driver is a Linux library";
+  Launch launch = check({"all"}, "");
+  launch.env.push_back(std::string("LD_LIBRARY_PATH=") + UNKNOWN_BOARD_DRIVER_DIR);
+  const auto r = run(launch);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "\nnot checked: slot 4: device code 0x1FF: no program checks this board\n"
+            "\n==== all: ERROR; programs: 0 passed, 0 failed, 0 not checked; boards: 0 passed, 0 failed, 1 not "
+            "checked\n");
+}
+
 TEST(DaqCheck, AProgramThatCannotStart) {
   const auto r = run(check({"/nonexistent/vx424diag"}, std::nullopt));
   EXPECT_EQ(r.status, 2);
