@@ -177,7 +177,8 @@ struct Job {
   std::vector<BoardOutcome> boards;
   std::vector<std::string> problems;
   std::string timestamp;
-  int code = 0;  // 0, 1, 2 as for a board
+  bool ran = false;  // false: Ctrl-C came before its turn
+  int code = 0;      // 0, 1, 2 as for a board
 };
 
 struct Context {
@@ -216,6 +217,7 @@ void run_job(Context& c, Job& job) {
   write_console(utf8_to_console(head + boards + "\n"));
   c.transcript += head + boards + "\n";
   job.timestamp = local_time(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
+  job.ran = true;
   job.run = run_program({job.path}, c.deadline);
   const std::string out = console_to_utf8(job.run.out);
   c.transcript += out;
@@ -404,6 +406,13 @@ std::string junit(const Context& c, const std::vector<Job>& jobs) {
                  xml("checked (" + name + ")", true) + "\"><error message=\"" + xml(o.not_checked, true) + "\"/>" +
                  out() + "</testcase>\n";
       }
+    }
+    if (!job.ran) {
+      f += "  <testsuite name=\"" + xml(job.name, true) + "\" tests=\"1\" failures=\"0\" errors=\"1\" hostname=\"" +
+           host + "\">\n    <testcase classname=\"" + xml(job.name, true) +
+           "\" name=\"boards checked\"><error message=\"not run: the run was stopped by Ctrl-C\"/></testcase>\n"
+           "  </testsuite>\n";
+      continue;
     }
     if (!job.problems.empty() || job.boards.empty()) {
       std::string why;
@@ -709,8 +718,9 @@ int run_main(int argc, char** argv) {
   // the tally
   int programs[3] = {0, 0, 0}, boards[3] = {0, 0, 0};
   for (const Job& job : jobs) {
-    if (job.run.status < 0 && job.run.seconds == 0) {
-      ++programs[2];  // never started: interrupted before
+    if (!job.ran) {  // Ctrl-C came first
+      ++programs[2];
+      for (const std::string& m : job.model) boards[2] += !m.empty() || !job.by_slot;
       continue;
     }
     ++programs[job.code];
