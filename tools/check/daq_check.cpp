@@ -177,7 +177,8 @@ struct Job {
   std::vector<BoardOutcome> boards;
   std::vector<std::string> problems;
   std::string timestamp;
-  int code = 0;  // 0, 1, 2 as for a board
+  bool ran = false;  // false: Ctrl-C came before its turn
+  int code = 0;      // 0, 1, 2 as for a board
 };
 
 struct Context {
@@ -216,6 +217,7 @@ void run_job(Context& c, Job& job) {
   write_console(utf8_to_console(head + boards + "\n"));
   c.transcript += head + boards + "\n";
   job.timestamp = local_time(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
+  job.ran = true;
   job.run = run_program({job.path}, c.deadline);
   const std::string out = console_to_utf8(job.run.out);
   c.transcript += out;
@@ -283,7 +285,7 @@ void run_job(Context& c, Job& job) {
   job.code = 0;
   for (const BoardOutcome& o : job.boards) job.code = std::max(job.code, o.code);
   if (!job.problems.empty() || job.boards.empty()) job.code = 2;
-  if (job.run.interrupted) job.code = 2;
+  if (job.run.interrupted && job.code == 0) job.code = 2;  // an abnormal check before Ctrl-C still fails
 }
 
 const char* code_text(int code) {
@@ -405,6 +407,13 @@ std::string junit(const Context& c, const std::vector<Job>& jobs) {
                  out() + "</testcase>\n";
       }
     }
+    if (!job.ran) {
+      f += "  <testsuite name=\"" + xml(job.name, true) + "\" tests=\"1\" failures=\"0\" errors=\"1\" hostname=\"" +
+           host + "\">\n    <testcase classname=\"" + xml(job.name, true) +
+           "\" name=\"boards checked\"><error message=\"not run: the run was stopped by Ctrl-C\"/></testcase>\n"
+           "  </testsuite>\n";
+      continue;
+    }
     if (!job.problems.empty() || job.boards.empty()) {
       std::string why;
       for (const std::string& p : job.problems) why += p + "; ";
@@ -504,6 +513,84 @@ class Help : public CLI::Formatter {
   }
 };
 
+// A program's run, with the boards of its code that it will find, in its order.
+Job job_for(const Probe& probe, const Program* p, const std::string& path) {
+  Job job;
+  job.program = p;
+  job.path = path;
+  job.name = p != nullptr ? std::string(p->name) : fs::path(path).filename().string();
+  if (p != nullptr && !probe.own_benches && probe.error.empty()) {
+    job.by_slot = true;
+    for (const Slot& s : probe.slots) {
+      if (s.code != p->code) continue;
+      job.seen.push_back(s);
+      job.model.push_back("");
+      job.notes.push_back("");
+    }
+  }
+  return job;
+}
+
+std::string joined(const std::vector<std::string>& models) {
+  std::string text;
+  for (const std::string& m : models) text += (text.empty() ? "" : " or ") + m;
+  return text;
+}
+
+// `all`: each board by the program that serves its code and model.
+void plan_all(Context& c, const Probe& probe, const std::string& folder, std::vector<Job>& jobs) {
+  std::map<const Program*, size_t> index;
+  std::map<int, std::string> notes;
+  // each board by the program that serves its code and model
+  for (const Slot& s : probe.slots) {
+    const std::vector<std::string> models = models_of_code(s.code);
+    if (models.empty()) {
+      char text[128];
+      std::snprintf(text, sizeof text, "slot %d: device code 0x%X: no program checks this board", s.slot,
+                    static_cast<unsigned>(s.code));
+      c.unserved.push_back(text);
+      continue;
+    }
+    const auto st = c.station.find(s.slot);
+    std::string model = models[0];
+    if (st != c.station.end() && !st->second.model.empty()) {
+      if (std::find(models.begin(), models.end(), st->second.model) != models.end()) {
+        model = st->second.model;
+      } else {
+        notes[s.slot] = "slot " + std::to_string(s.slot) + ": the station file names a " + st->second.model +
+                        ", but device code " + hex(s.code) + " is a board of another model";
+      }
+    }
+    const Program* p = program_for(s.code, model);
+    const bool tells_apart = split_models(p->models).size() == models.size();
+    if (!tells_apart && (st == c.station.end() || st->second.model != model)) {
+      std::string others;
+      for (const std::string& m : models) {
+        if (m != model) others += (others.empty() ? "" : " or ") + m;
+      }
+      notes[s.slot] += std::string(notes[s.slot].empty() ? "" : "; ") + "slot " + std::to_string(s.slot) +
+                       ": device code " + hex(s.code) + " is a " + model + " or a " + others +
+                       ", which no program tells apart: checked as a " + model + " by " + std::string(p->name) +
+                       "; for a " + others +
+                       " name it in a station file (--station FILE: [[board]] slot = " + std::to_string(s.slot) +
+                       ", model = \"" + others + "\")";
+    }
+    if (!index.contains(p)) {
+      index[p] = jobs.size();
+      jobs.push_back(job_for(probe, p, executable(folder, std::string(p->name))));
+    }
+    Job& job = jobs[index[p]];
+    // a program that tells the models apart names the model itself
+    const std::string shown = tells_apart ? joined(split_models(p->models)) : model;
+    for (size_t i = 0; i < job.seen.size(); ++i) {
+      if (job.seen[i].slot == s.slot) {
+        job.model[i] = shown;
+        job.notes[i] = notes[s.slot];
+      }
+    }
+  }
+}
+
 int usage_error(const std::string& text) {
   std::fprintf(stderr, "daq_check: %s\n", text.c_str());
   return 2;
@@ -531,7 +618,9 @@ int run_main(int argc, char** argv) {
           [](std::string& v) {
             char* end = nullptr;
             const double seconds = std::strtod(v.c_str(), &end);
-            return *end == '\0' && seconds > 0 ? std::string() : std::string("a number of seconds above 0");
+            // at most some eleven days: a span the clock can add
+            return *end == '\0' && seconds > 0 && seconds <= 1e6 ? std::string()
+                                                                 : std::string("a number of seconds above 0");
           },
           ""));
   try {
@@ -585,32 +674,16 @@ int run_main(int argc, char** argv) {
   std::vector<Job> jobs;
   int code = 0;
 
-  auto job_for = [&](const Program* p, const std::string& path) {
-    Job job;
-    job.program = p;
-    job.path = path;
-    job.name = p != nullptr ? std::string(p->name) : fs::path(path).filename().string();
-    if (p != nullptr && !probe.own_benches && probe.error.empty()) {
-      job.by_slot = true;
-      for (const Slot& s : probe.slots) {
-        if (s.code != p->code) continue;
-        job.seen.push_back(s);
-        job.model.push_back("");
-        job.notes.push_back("");
-      }
-    }
-    return job;
-  };
-
   if (target != "all") {
-    Job job = job_for(
-        named, named != nullptr && target.find('/') == std::string::npos && target.find('\\') == std::string::npos
-                   ? executable(folder, target)
-                   : target);
+    Job job =
+        job_for(probe, named,
+                named != nullptr && target.find('/') == std::string::npos && target.find('\\') == std::string::npos
+                    ? executable(folder, target)
+                    : target);
     for (size_t i = 0; i < job.seen.size(); ++i) {
       const auto st = c.station.find(job.seen[i].slot);
       const std::vector<std::string> ms = split_models(named->models);
-      job.model[i] = ms.size() == 1 ? ms[0] : std::string(named->models);
+      job.model[i] = joined(ms);
       if (st != c.station.end() && !st->second.model.empty() &&
           std::find(ms.begin(), ms.end(), st->second.model) == ms.end())
         job.notes[i] = "slot " + std::to_string(job.seen[i].slot) + " holds a " + st->second.model +
@@ -620,65 +693,13 @@ int run_main(int argc, char** argv) {
   } else if (probe.own_benches) {
     // the simulated bench without a bench file: every program on its own boards
     for (const Program& p : kPrograms) {
-      if (checked_family(p)) jobs.push_back(job_for(&p, executable(folder, std::string(p.name))));
+      if (checked_family(p)) jobs.push_back(job_for(probe, &p, executable(folder, std::string(p.name))));
     }
   } else if (!probe.error.empty()) {
     say(c, "\n---- all: ERROR: the boards could not be checked\nproblem: " + probe.error + "\n");
     code = 2;
   } else {
-    // each board by the program that serves its code and model
-    std::map<const Program*, size_t> index;
-    std::vector<std::pair<const Program*, std::pair<int, std::string>>> assigned;  // program, (slot, model)
-    std::map<int, std::string> notes;
-    for (const Slot& s : probe.slots) {
-      const std::vector<std::string> models = models_of_code(s.code);
-      if (models.empty()) {
-        char text[128];
-        std::snprintf(text, sizeof text, "slot %d: device code 0x%X: no program checks this board", s.slot,
-                      static_cast<unsigned>(s.code));
-        c.unserved.push_back(text);
-        continue;
-      }
-      const auto st = c.station.find(s.slot);
-      std::string model = models[0];
-      if (st != c.station.end() && !st->second.model.empty()) {
-        if (std::find(models.begin(), models.end(), st->second.model) != models.end()) {
-          model = st->second.model;
-        } else {
-          notes[s.slot] = "slot " + std::to_string(s.slot) + ": the station file names a " + st->second.model +
-                          ", but device code " + hex(s.code) + " is a board of another model";
-        }
-      }
-      const Program* p = program_for(s.code, model);
-      const bool tells_apart = split_models(p->models).size() == models.size();
-      if (!tells_apart && (st == c.station.end() || st->second.model != model)) {
-        std::string others;
-        for (const std::string& m : models) {
-          if (m != model) others += (others.empty() ? "" : " or ") + m;
-        }
-        notes[s.slot] = "slot " + std::to_string(s.slot) + ": device code " + hex(s.code) + " is a " + model +
-                        " or a " + others + ", which no program tells apart: checked as a " + model + " by " +
-                        std::string(p->name) + "; for a " + others +
-                        " name it in a station file (--station FILE: [[board]] slot = " + std::to_string(s.slot) +
-                        ", model = \"" + others + "\")";
-      }
-      if (!index.contains(p)) {
-        index[p] = jobs.size();
-        jobs.push_back(job_for(p, executable(folder, std::string(p->name))));
-      }
-      Job& job = jobs[index[p]];
-      std::string shown = model;  // a program that tells the models apart names the model itself
-      if (tells_apart) {
-        shown.clear();
-        for (const std::string& m : split_models(p->models)) shown += (shown.empty() ? "" : " or ") + m;
-      }
-      for (size_t i = 0; i < job.seen.size(); ++i) {
-        if (job.seen[i].slot == s.slot) {
-          job.model[i] = shown;
-          job.notes[i] = notes[s.slot];
-        }
-      }
-    }
+    plan_all(c, probe, folder, jobs);
     if (jobs.empty() && c.unserved.empty()) {
       say(c, "\n---- all: ERROR: the boards could not be checked\nproblem: no board in the device table\n");
       code = 2;
@@ -692,12 +713,14 @@ int run_main(int argc, char** argv) {
     code = std::max(code, job.code);
   }
   for (const std::string& u : c.unserved) say(c, "\nnot checked: " + u + "\n");
+  if (!c.unserved.empty()) code = 2;  // a board that no program could check
 
   // the tally
   int programs[3] = {0, 0, 0}, boards[3] = {0, 0, 0};
   for (const Job& job : jobs) {
-    if (job.run.status < 0 && job.run.seconds == 0) {
-      ++programs[2];  // never started: interrupted before
+    if (!job.ran) {  // Ctrl-C came first
+      ++programs[2];
+      for (const std::string& m : job.model) boards[2] += !m.empty() || !job.by_slot;
       continue;
     }
     ++programs[job.code];

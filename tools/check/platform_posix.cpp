@@ -1,4 +1,4 @@
-// daq_check's platform side on Linux: dlopen, fork and exec, poll, SIGINT.
+// daq_check's platform side on Linux: the driver library linked by name, fork and exec, poll, SIGINT.
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform.h"
+#include "regio32.h"
 
 namespace daq_check {
 
@@ -23,73 +25,52 @@ volatile sig_atomic_t g_interrupted = 0;
 
 void on_interrupt(int) { g_interrupted = 1; }
 
-// An environment variable put aside while daq_check calls the driver itself.
-class Aside {
- public:
-  explicit Aside(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) value_ = v;
+// The driver's trace and run-time record belong to the programs: daq_check
+// keeps these out of its own environment from its first driver call on and
+// hands them back to each program it starts.
+constexpr const char* kProgramsOnly[] = {"REGIO_TRACE", "REGIO_CLOCK_FILE"};
+std::vector<std::pair<std::string, std::string>> g_programs_only;
+
+void put_aside() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* name : kProgramsOnly) {
+    if (const char* v = std::getenv(name)) g_programs_only.emplace_back(name, v);
     unsetenv(name);
   }
-  ~Aside() {
-    if (value_) setenv(name_, value_->c_str(), 1);
-  }
-  Aside(const Aside&) = delete;
-  Aside& operator=(const Aside&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
+}
 
 constexpr int kGraceSeconds = 10;  // after the interrupt, before the program is killed
 
 }  // namespace
 
+// Linked to the driver library by name, as the programs are, so that
+// LD_LIBRARY_PATH puts another in its place.
 Probe probe_boards() {
   Probe probe;
-  // The programs' trace and run-time records are theirs alone.
-  const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE");
-  void* lib = dlopen("libregio32.so", RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) {
-    probe.error = std::string("cannot load the driver library: ") + dlerror();
-    return probe;
-  }
-  using Open = int32_t (*)(int32_t*);
-  using Start = int32_t (*)(int32_t, int32_t, int32_t*);
-  using Stop = int32_t (*)(int32_t);
-  using Close = int32_t (*)();
-  const auto open = reinterpret_cast<Open>(dlsym(lib, "Open_Driver"));
-  const auto start = reinterpret_cast<Start>(dlsym(lib, "Start_Driver"));
-  const auto stop = reinterpret_cast<Stop>(dlsym(lib, "Stop_Driver"));
-  const auto close = reinterpret_cast<Close>(dlsym(lib, "Close_Driver"));
-  if (open == nullptr || start == nullptr || stop == nullptr || close == nullptr) {
-    probe.error = "the driver library lacks Open_Driver, Start_Driver, Stop_Driver or Close_Driver";
-    dlclose(lib);
-    return probe;
-  }
+  put_aside();
   const char* bench = std::getenv("REGIO_BENCH");
-  probe.own_benches = dlsym(lib, "Regio_Tick_ms") != nullptr && (bench == nullptr || *bench == '\0');
-  if (!probe.own_benches) {
-    int32_t table[8];
-    for (int32_t& t : table) t = -1;
-    const int32_t rc = open(table);
-    if (rc != 0) {
-      probe.error = "Open_Driver failed with code " + std::to_string(rc);
-    } else {
-      for (int slot = 0; slot < 8; ++slot) {
-        if (table[slot] == -1) continue;
-        Slot s{slot, table[slot], -1};
-        int32_t base = 0;
-        if (start(slot, 2, &base) == 0) {
-          s.io_base = base;
-          stop(base);
-        }
-        probe.slots.push_back(s);
-      }
-      close();
-    }
+  probe.own_benches = dlsym(RTLD_DEFAULT, "Regio_Tick_ms") != nullptr && (bench == nullptr || *bench == '\0');
+  if (probe.own_benches) return probe;
+  int32_t table[REGIO_SLOTS];
+  for (int32_t& t : table) t = -1;
+  const int32_t rc = Open_Driver(table);
+  if (rc != 0) {
+    probe.error = "Open_Driver failed with code " + std::to_string(rc);
+    return probe;
   }
-  dlclose(lib);
+  for (int slot = 0; slot < REGIO_SLOTS; ++slot) {
+    if (table[slot] == -1) continue;
+    Slot s{slot, table[slot], -1};
+    int32_t base = 0;
+    if (Start_Driver(slot, 2, &base) == 0) {
+      s.io_base = base;
+      Stop_Driver(base);
+    }
+    probe.slots.push_back(s);
+  }
+  Close_Driver();
   return probe;
 }
 
@@ -112,6 +93,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
   }
   if (pid == 0) {
     signal(SIGINT, SIG_DFL);
+    for (const auto& [name, value] : g_programs_only) setenv(name.c_str(), value.c_str(), 1);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,7 +98,8 @@ TEST(DaqCheck, VerdictOfDx510diagRuns) {
       {"a counter one count behind",
        kDxBoard + dx_read(0x0E, "value = 0xFE00\n"),
        1,
-       {"---- dx510diag: FAIL: a check abnormal", "counter                             n=511               n=510               ABNORMAL"}},
+       {"---- dx510diag: FAIL: a check abnormal",
+        "counter                             n=511               n=510               ABNORMAL"}},
       {"no board", "", 2, {"---- dx510diag: ERROR: the boards could not be checked", "problem: no DX-510 board found"}},
   };
   for (const Case& c : cases) {
@@ -265,6 +267,7 @@ TEST(DaqCheck, HungBoardsFailWithTheirStepAtTheDeadline) {
     std::string bench;
     const char* program;
     std::string row;
+    std::string or_row = "";  // where the step may be another
   };
   const Case cases[] = {
       {"the sampling clock dead", board(0, "VX-424", "dead_clock = \"both\"\n"), "vx424diag",
@@ -273,8 +276,10 @@ TEST(DaqCheck, HungBoardsFailWithTheirStepAtTheDeadline) {
       {"a FIFO that never fills", board(1, "VX-418", "fifo = \"never_full\"\n"), "vx418diag",
        "1     0xD100    0       VX-418                     finished before the deadline        stopped in: "
        "サンプリング中．．．  finished            ABNORMAL"},
+      // the notice comes after 5000 ms of board time: a slow machine may not get there by the deadline
       {"a FIFO that never falls below half", board(0, "VX-424", "fifo = \"never_below_half\"\n"), "vx424diag",
-       "stopped in: メガＦＩＦＯチェック中なので、もうしばらく時間が必要です。  finished            ABNORMAL"},
+       "stopped in: メガＦＩＦＯチェック中なので、もうしばらく時間が必要です。  finished            ABNORMAL",
+       "stopped in: ＦＩＦＯカウント中．．．  finished            ABNORMAL"},
       {"an HM memory that never fills", board(0, "HM-232", "fifo = \"never_full\"\n"), "hm232diag",
        "stopped in: サンプリング中．．．  finished            ABNORMAL"},
       {"a counter that never counts", board(2, "VX-410", "[[board.read]]\noffset = 0x0A\nclear = 0x200\n"), "vx410diag",
@@ -284,8 +289,9 @@ TEST(DaqCheck, HungBoardsFailWithTheirStepAtTheDeadline) {
     // with a healthy DX-510 after it: the run goes on
     const auto r = run(check({"--deadline", "1", "all"}, c.bench + board(6, "DX-510")));
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+    const std::string row = !c.or_row.empty() && r.out.find(c.row) == std::string::npos ? c.or_row : c.row;
     expect_in_order(r.out,
-                    {std::string("---- ") + c.program + ": FAIL: a check abnormal", c.row,
+                    {std::string("---- ") + c.program + ": FAIL: a check abnormal", row,
                      "---- dx510diag: PASS: every check of every board normal"},
                     c.name);
     EXPECT_EQ(last_line(r.out),
@@ -370,7 +376,11 @@ TEST(DaqCheck, JunitReportNamesTheBoardsAndCarriesTheirTranscripts) {
   EXPECT_NE(report.find("\" timestamp=\"20"), std::string::npos) << report;
   char host[256] = {};
   gethostname(host, sizeof host - 1);
-  EXPECT_NE(report.find(std::string("\" hostname=\"") + host + "\">"), std::string::npos) << report;
+  std::string name = host;
+  if (testing_support::windows_programs()) {  // the computer name, in capitals
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  EXPECT_NE(report.find("\" hostname=\"" + name + "\">"), std::string::npos) << report;
   EXPECT_NE(report.find("<testcase classname=\"dx510diag.slot0\" name=\"status at sampling start (slot 0, I/O base "
                         "0xD000, switch 0, DX-510)\"><failure message=\"サンプリングスタート時のステータス: 46, "
                         "expected 47\"/></testcase>"),
@@ -439,8 +449,11 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
       {{"vx424diag", "--deadline"}, "daq_check: option --deadline after the program name: options come before it\n"},
       {{"--deadline"}, "daq_check: --deadline: 1 required SECONDS missing\n"},
       {{"--deadline", "0", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
-      {{"--junit", file + "/x.xml", "all"}, "daq_check: cannot write " + file + "/x.xml: Not a directory\n"},
-      {{"--log", file + "/logs", "all"}, "daq_check: cannot write in " + file + "/logs: Not a directory\n"},
+      {{"--deadline", "1e400", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
+      {{"--deadline", "soon", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
+      // then the system's reason
+      {{"--junit", file + "/x.xml", "all"}, "daq_check: cannot write " + file + "/x.xml: "},
+      {{"--log", file + "/logs", "all"}, "daq_check: cannot write in " + file + "/logs: "},
       {{"vx424chk"},
        "daq_check: vx424chk is no self-test or dx510diag; the programs: hm236diag vx420diag vx414diag vx424diag "
        "hm230diag vx412diag vx418diag vx424bdiag vx416diag hm232diag hm234diag vx410diag vx422diag dx510diag, or "
@@ -451,7 +464,11 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
     const auto r = run(check(c.args, kDxBoard));
     const std::string name = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(r.status, 2) << name;
-    EXPECT_EQ(r.err, c.err) << name;
+    if (c.err.ends_with(": ")) {
+      EXPECT_TRUE(r.err.starts_with(c.err) && count(r.err, "\n") == 1 && r.err.ends_with("\n")) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << name;
+    }
     EXPECT_EQ(r.out, "") << name;
   }
   const auto help = run(check({"--help"}, kDxBoard));
@@ -459,9 +476,24 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
   EXPECT_NE(help.out.find("usage: daq_check [OPTIONS] PROGRAM|all\n"), std::string::npos) << help.out;
 
   // a report that cannot be written once the run is done: said, and status 2
+  if (testing_support::windows_programs()) return;  // no /dev/full
   const auto full = run(check({"--junit", "/dev/full", "dx510diag"}, kDxBoard));
   EXPECT_EQ(full.status, 2) << full.out;
   EXPECT_EQ(full.err, "daq_check: cannot write /dev/full\n");
+}
+
+// A device code that no program serves: listed, not checked, and the
+// verdict says that boards could not be checked.
+TEST(DaqCheck, ABoardNoProgramServesIsListed) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "the stand-in driver is a Linux library";
+  Launch launch = check({"all"}, "");
+  launch.env.push_back(std::string("LD_LIBRARY_PATH=") + UNKNOWN_BOARD_DRIVER_DIR);
+  const auto r = run(launch);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "\nnot checked: slot 4: device code 0x1FF: no program checks this board\n"
+            "\n==== all: ERROR; programs: 0 passed, 0 failed, 0 not checked; boards: 0 passed, 0 failed, 1 not "
+            "checked\n");
 }
 
 TEST(DaqCheck, AProgramThatCannotStart) {
