@@ -6,7 +6,7 @@
 // File: the header "REGIOREC", the format version (16 bits), 16 bits of
 // flags (0), the length of the information text (32 bits) and that text
 // ("key=value" lines: program, arg, driver, date, system); all little
-// endian. Then one zstd frame per chunk; a chunk holds the lengths of its
+// endian. Then one zstd frame (zlib stream: flag 1) per chunk; a chunk holds the lengths of its
 // two columns and the columns: the records of the calls, then one time
 // stamp per record. A run of identical consecutive calls is one record with
 // its count. The last record is the end record with the number of calls.
@@ -25,6 +25,13 @@ constexpr char kMagic[8] = {'R', 'E', 'G', 'I', 'O', 'R', 'E', 'C'};
 constexpr uint16_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;
 constexpr uint32_t kMaxInfo = 64 * 1024;
+// Header flag: the chunks are zlib streams (the Windows library), not zstd frames.
+constexpr uint16_t kFlagZlib = 1;
+#ifdef RECORD_ZLIB
+constexpr uint16_t kChunkFlags = kFlagZlib;
+#else
+constexpr uint16_t kChunkFlags = 0;
+#endif
 // A chunk's columns are at most this long: a reader never holds more.
 constexpr uint64_t kMaxColumn = 256ull << 20;
 
@@ -178,6 +185,9 @@ class Reader {
 
  private:
   bool load_chunk();
+  bool inflate_chunk(const std::string& after);
+  bool unzstd_chunk(const std::string& after);
+  bool split_chunk(const std::string& after);
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
 
@@ -194,6 +204,7 @@ class Reader {
   uint64_t last_time_ = 0;
   int32_t last_tick_ = 0;
   bool ended_ = false;
+  bool zlib_ = false;
 };
 
 }  // namespace record
