@@ -545,8 +545,8 @@ bool Reader::split_chunk(const std::string& after) {
   if (c.bad || records > kMaxColumn || times > kMaxColumn || c.at + records + times != chunk_.size())
     return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (chunk lengths)");
   rec_ = c.at;
-  rec_end_ = time_ = rec_ + records;
-  time_end_ = time_ + times;
+  rec_end_ = time_ = rec_ + static_cast<size_t>(records);  // both within the chunk
+  time_end_ = time_ + static_cast<size_t>(times);
   return true;
 }
 
