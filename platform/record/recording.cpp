@@ -19,6 +19,7 @@ constexpr uint8_t kRunFlag = 0x80;
 constexpr uint8_t kNullFlag = 0x40;
 constexpr uint8_t kKindMask = 0x3F;
 constexpr uint8_t kNoCall = 0xFF;
+constexpr uint8_t kOwnSignal = 0xFE;  // between calls, raised by the program itself
 // A chunk is compressed once its record column holds this much.
 constexpr size_t kChunkBytes = 4u << 20;
 constexpr int kLevel = 3;
@@ -334,13 +335,13 @@ void Writer::encode(const Call& call, uint64_t count, uint64_t time_us, const vo
   if (records_.size() >= kChunkBytes) write_chunk();
 }
 
-void Writer::add_signal(int sig, const Call& during, uint64_t time_us) {
+void Writer::add_signal(int sig, const Call& during, uint64_t time_us, bool own) {
   if (file_ == nullptr) return;
   flush_pending();
   records_.push_back(static_cast<uint8_t>(Kind::Signal));
   put_varint(records_, static_cast<uint32_t>(sig));
   if (during.kind == Kind::Signal) {
-    records_.push_back(kNoCall);
+    records_.push_back(own ? kOwnSignal : kNoCall);
   } else {
     records_.push_back(static_cast<uint8_t>(during.kind));
     records_.push_back(during.null ? 1 : 0);
@@ -627,8 +628,9 @@ bool Reader::decode(Record& record) {
     case Kind::Signal: {
       record.signal = static_cast<int>(r.u32());
       const uint8_t during = r.byte();
-      if (during == kNoCall) {
+      if (during == kNoCall || during == kOwnSignal) {
         call.kind = Kind::Signal;
+        record.own = during == kOwnSignal;
       } else {
         call.kind = static_cast<Kind>(during);
         if (!is_call(call.kind)) return corrupted("signal record");

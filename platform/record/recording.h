@@ -115,8 +115,9 @@ class Writer {
   // One call, made at time_us (microseconds since the recording began; taken
   // only when the call starts a new record). Block reads pass their buffer.
   void add(const Call& call, const void* block, uint64_t (*now_us)());
-  // A signal during the call `during` (kind Signal: between calls).
-  void add_signal(int sig, const Call& during, uint64_t time_us);
+  // A signal during the call `during` (kind Signal: between calls; `own`:
+  // one the program raised itself, which it raises again in a replay).
+  void add_signal(int sig, const Call& during, uint64_t time_us, bool own = false);
   // The end record, the last chunk, the file closed.
   void finish(uint64_t time_us);
   // Calls recorded so far.
@@ -153,6 +154,7 @@ struct Record {
   uint64_t time_us = 0;            // time of the first of them since the recording began
   const uint8_t* block = nullptr;  // block contents, block_bytes(call) long, valid until the next read
   int signal = 0;                  // Signal: its number
+  bool own = false;                // Signal between calls: the program raised it itself
   uint64_t total = 0;              // End: the calls of the recording
   uint64_t first = 0;              // number of the record's first call (1 for the first call)
 };

@@ -181,6 +181,23 @@ std::string probe_recording() {
   return file;
 }
 
+// A signal the program raises itself and handles: recorded, passed on to
+// its handler; in the replay the program raises it again, once.
+TEST(Replay, ASignalTheProgramHandlesComesAgainAtTheSamePlace) {
+  const std::vector<std::string> calls = {"catch", "open", "start:0", "rb:0x07", "raise", "rb:0x05", "close"};
+  const std::string file = new_file("caught.regrec");
+  const ts::Run rec = run(recorded(probe(calls), file));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.out, "open 0 266\nstart 0 0xd000\nrb 0x11\ncaught\nrb 0x2\nclose 0\n");
+  const ts::Run again = run(replayed(probe(calls), file));
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_NE(tool({"--dump", file})
+                .out.find("ReadByte(0xd000, 0x07) = 0x11\n# SIGINT (2) between calls, raised by the program\n"),
+            std::string::npos);
+}
+
 TEST(Replay, TheProbeReplaysEveryKindOfCall) {
   const ts::Run plain = run(probe(kProbeCalls));
   const ts::Run again = run(replayed(probe(kProbeCalls), probe_recording()));
