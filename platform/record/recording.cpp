@@ -254,7 +254,7 @@ void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
     flush_pending();
     pending_ = call;
     pending_count_ = 1;
-    pending_time_ = now_us();
+    pending_time_ = stamp(call.kind, now_us);
     return;
   }
   flush_pending();
@@ -262,7 +262,17 @@ void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
     fail("a block read too large to record");
     return;
   }
-  encode(call, 1, now_us(), block);
+  encode(call, 1, stamp(call.kind, now_us), block);
+}
+
+// The clock costs more than a call on the bench: a record of a register
+// call takes the time stamp of the record before unless it is the fourth
+// since the clock was read (a control call, block read or tick reads it).
+uint64_t Writer::stamp(Kind kind, uint64_t (*now_us)()) {
+  const bool cheap = kind >= Kind::ReadByte && kind <= Kind::WriteWord;
+  if (cheap && ++unstamped_ < 4) return last_stamp_;
+  unstamped_ = 0;
+  return last_stamp_ = now_us();
 }
 
 void Writer::flush_pending() {

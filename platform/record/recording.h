@@ -124,6 +124,7 @@ class Writer {
   uint64_t calls() const { return calls_; }
 
  private:
+  uint64_t stamp(Kind kind, uint64_t (*now_us)());
   void flush_pending();
   void encode(const Call& call, uint64_t count, uint64_t time_us, const void* block);
   void write_chunk();
@@ -139,6 +140,8 @@ class Writer {
   Call pending_{};
   uint64_t pending_count_ = 0;
   uint64_t pending_time_ = 0;
+  uint64_t last_stamp_ = 0;
+  unsigned unstamped_ = 0;
   uint64_t last_time_ = 0;
   int32_t last_tick_ = 0;
   uint64_t calls_ = 0;
