@@ -36,6 +36,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 #define REGIO_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
@@ -258,7 +259,10 @@ void on_signal(int sig, siginfo_t* info, void* context) {
   const bool ends = !siginfo && previous.sa_handler == SIG_DFL;
   if (g.busy == 0) {  // else the signal came inside the writer: what is written stays
     const Call between{.kind = Kind::Signal};
-    g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us());
+    // raise() or kill() of the program itself, between driver calls
+    const bool own = g.current == nullptr && info != nullptr && info->si_pid == getpid() &&
+                     (info->si_code == SI_TKILL || info->si_code == SI_USER);
+    g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us(), own);
     if (ends) g.writer.finish(now_us());
   }
   errno = saved_errno;

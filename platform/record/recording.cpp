@@ -1,6 +1,9 @@
 #include "recording.h"
 
+#include <zlib.h>
+#ifndef RECORD_ZLIB
 #include <zstd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +19,7 @@ constexpr uint8_t kRunFlag = 0x80;
 constexpr uint8_t kNullFlag = 0x40;
 constexpr uint8_t kKindMask = 0x3F;
 constexpr uint8_t kNoCall = 0xFF;
+constexpr uint8_t kOwnSignal = 0xFE;  // between calls, raised by the program itself
 // A chunk is compressed once its record column holds this much.
 constexpr size_t kChunkBytes = 4u << 20;
 constexpr int kLevel = 3;
@@ -194,7 +198,9 @@ std::string call_line(const Call& call) {
 
 Writer::~Writer() {
   if (file_ != nullptr) std::fclose(file_);
+#ifndef RECORD_ZLIB
   ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(cctx_));
+#endif
 }
 
 bool Writer::open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& info) {
@@ -202,6 +208,7 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   std::string text;
   for (const auto& [key, value] : info) text += key + "=" + value + "\n";
   if (text.size() > kMaxInfo) text.resize(kMaxInfo);
+#ifndef RECORD_ZLIB
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
   if (cctx == nullptr) {
     error_ = "no memory for the compressor";
@@ -210,6 +217,7 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   cctx_ = cctx;
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel);
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+#endif
   records_.reserve(kChunkBytes + 64 * 1024);
   times_.reserve(kChunkBytes);
   file_ = std::fopen(path.c_str(), "wb");
@@ -219,7 +227,7 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   }
   std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
   put_le(header, kVersion, 2);
-  put_le(header, 0, 2);
+  put_le(header, kChunkFlags, 2);
   put_le(header, text.size(), 4);
   header.insert(header.end(), text.begin(), text.end());
   if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
@@ -246,7 +254,7 @@ void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
     flush_pending();
     pending_ = call;
     pending_count_ = 1;
-    pending_time_ = now_us();
+    pending_time_ = stamp(call.kind, now_us);
     return;
   }
   flush_pending();
@@ -254,7 +262,17 @@ void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
     fail("a block read too large to record");
     return;
   }
-  encode(call, 1, now_us(), block);
+  encode(call, 1, stamp(call.kind, now_us), block);
+}
+
+// The clock costs more than a call on the bench: a record of a register
+// call takes the time stamp of the record before unless it is the fourth
+// since the clock was read (a control call, block read or tick reads it).
+uint64_t Writer::stamp(Kind kind, uint64_t (*now_us)()) {
+  const bool cheap = kind >= Kind::ReadByte && kind <= Kind::WriteWord;
+  if (cheap && ++unstamped_ < 4) return last_stamp_;
+  unstamped_ = 0;
+  return last_stamp_ = now_us();
 }
 
 void Writer::flush_pending() {
@@ -327,13 +345,13 @@ void Writer::encode(const Call& call, uint64_t count, uint64_t time_us, const vo
   if (records_.size() >= kChunkBytes) write_chunk();
 }
 
-void Writer::add_signal(int sig, const Call& during, uint64_t time_us) {
+void Writer::add_signal(int sig, const Call& during, uint64_t time_us, bool own) {
   if (file_ == nullptr) return;
   flush_pending();
   records_.push_back(static_cast<uint8_t>(Kind::Signal));
   put_varint(records_, static_cast<uint32_t>(sig));
   if (during.kind == Kind::Signal) {
-    records_.push_back(kNoCall);
+    records_.push_back(own ? kOwnSignal : kNoCall);
   } else {
     records_.push_back(static_cast<uint8_t>(during.kind));
     records_.push_back(during.null ? 1 : 0);
@@ -366,18 +384,32 @@ void Writer::write_chunk() {
   chunk.insert(chunk.end(), times_.begin(), times_.end());
   records_.clear();
   times_.clear();
+#ifdef RECORD_ZLIB
+  uLongf bound = compressBound(static_cast<uLong>(chunk.size()));
+  out_.resize(bound);
+  if (compress2(out_.data(), &bound, chunk.data(), static_cast<uLong>(chunk.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    fail("the compressor failed");
+    return;
+  }
+  const size_t n = bound;
+#else
   out_.resize(ZSTD_compressBound(chunk.size()));
   const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(cctx_), out_.data(), out_.size(), chunk.data(), chunk.size());
   if (ZSTD_isError(n)) {
     fail(ZSTD_getErrorName(n));
     return;
   }
+#endif
   if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- Reader
 
-Reader::~Reader() { ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_)); }
+Reader::~Reader() {
+#ifndef RECORD_ZLIB
+  ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_));
+#endif
+}
 
 bool Reader::fault(ReadStatus status, const std::string& why) {
   if (status_ == ReadStatus::Ok) {
@@ -424,8 +456,13 @@ bool Reader::open(std::vector<uint8_t> file) {
     at = end + 1;
   }
   pos_ = kHeaderSize + info_size;
+  const auto flags = static_cast<uint16_t>(get_le(&file_[10], 2));
+  if ((flags & ~kFlagZlib) != 0) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  zlib_ = (flags & kFlagZlib) != 0;
+#ifndef RECORD_ZLIB
   dctx_ = ZSTD_createDCtx();
   if (dctx_ == nullptr) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
+#endif
   return true;
 }
 
@@ -435,12 +472,58 @@ std::string Reader::info_value(const std::string& key) const {
   return "";
 }
 
-// One zstd frame: one chunk, whose checksum zstd verifies before any of it
-// is used.
+// The next chunk: compressed on its own, so that a fault is found before
+// any of its calls is used.
 bool Reader::load_chunk() {
   const std::string after = "after call " + std::to_string(calls_);
   if (pos_ >= file_.size()) return fault(ReadStatus::CutShort, "the recording is cut short " + after);
   chunk_.clear();
+  if (!(zlib_ ? inflate_chunk(after) : unzstd_chunk(after))) return false;
+  return split_chunk(after);
+}
+
+// One zlib stream, whose Adler-32 zlib verifies at its end.
+bool Reader::inflate_chunk(const std::string& after) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
+  const size_t rest = file_.size() - pos_;
+  z.next_in = file_.data() + pos_;
+  z.avail_in = static_cast<uInt>(std::min<size_t>(rest, 0xFFFFFFFFu));
+  size_t filled = 0;
+  int r = Z_OK;
+  while (r != Z_STREAM_END) {
+    if (chunk_.size() - filled < 16 * 1024) {
+      if (chunk_.size() > 2 * kMaxColumn) {
+        inflateEnd(&z);
+        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
+      }
+      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
+    }
+    z.next_out = chunk_.data() + filled;
+    z.avail_out = static_cast<uInt>(chunk_.size() - filled);
+    r = inflate(&z, Z_NO_FLUSH);
+    filled = chunk_.size() - z.avail_out;
+    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR) {
+      const std::string why = z.msg != nullptr ? z.msg : "not a zlib stream";
+      inflateEnd(&z);
+      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
+    }
+    if (r == Z_BUF_ERROR && z.avail_in == 0) {
+      inflateEnd(&z);
+      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+    }
+  }
+  pos_ += rest - z.avail_in;
+  inflateEnd(&z);
+  chunk_.resize(filled);
+  return true;
+}
+
+// One zstd frame, whose checksum zstd verifies at its end.
+bool Reader::unzstd_chunk(const std::string& after) {
+#ifdef RECORD_ZLIB
+  return fault(ReadStatus::NotRecording, "a recording in zstd chunks, which this build cannot read " + after);
+#else
   auto* dctx = static_cast<ZSTD_DCtx*>(dctx_);
   ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
   ZSTD_inBuffer in{file_.data(), file_.size(), pos_};
@@ -462,14 +545,19 @@ bool Reader::load_chunk() {
   }
   pos_ = in.pos;
   chunk_.resize(filled);
+  return true;
+#endif
+}
+
+bool Reader::split_chunk(const std::string& after) {
   Cursor c{chunk_.data(), 0, chunk_.size()};
   const uint64_t records = c.varint();
   const uint64_t times = c.varint();
   if (c.bad || records > kMaxColumn || times > kMaxColumn || c.at + records + times != chunk_.size())
     return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (chunk lengths)");
   rec_ = c.at;
-  rec_end_ = time_ = rec_ + records;
-  time_end_ = time_ + times;
+  rec_end_ = time_ = rec_ + static_cast<size_t>(records);  // both within the chunk
+  time_end_ = time_ + static_cast<size_t>(times);
   return true;
 }
 
@@ -550,8 +638,9 @@ bool Reader::decode(Record& record) {
     case Kind::Signal: {
       record.signal = static_cast<int>(r.u32());
       const uint8_t during = r.byte();
-      if (during == kNoCall) {
+      if (during == kNoCall || during == kOwnSignal) {
         call.kind = Kind::Signal;
+        record.own = during == kOwnSignal;
       } else {
         call.kind = static_cast<Kind>(during);
         if (!is_call(call.kind)) return corrupted("signal record");

@@ -6,7 +6,7 @@
 // File: the header "REGIOREC", the format version (16 bits), 16 bits of
 // flags (0), the length of the information text (32 bits) and that text
 // ("key=value" lines: program, arg, driver, date, system); all little
-// endian. Then one zstd frame per chunk; a chunk holds the lengths of its
+// endian. Then one zstd frame (zlib stream: flag 1) per chunk; a chunk holds the lengths of its
 // two columns and the columns: the records of the calls, then one time
 // stamp per record. A run of identical consecutive calls is one record with
 // its count. The last record is the end record with the number of calls.
@@ -25,6 +25,13 @@ constexpr char kMagic[8] = {'R', 'E', 'G', 'I', 'O', 'R', 'E', 'C'};
 constexpr uint16_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;
 constexpr uint32_t kMaxInfo = 64 * 1024;
+// Header flag: the chunks are zlib streams (the Windows library), not zstd frames.
+constexpr uint16_t kFlagZlib = 1;
+#ifdef RECORD_ZLIB
+constexpr uint16_t kChunkFlags = kFlagZlib;
+#else
+constexpr uint16_t kChunkFlags = 0;
+#endif
 // A chunk's columns are at most this long: a reader never holds more.
 constexpr uint64_t kMaxColumn = 256ull << 20;
 
@@ -108,14 +115,16 @@ class Writer {
   // One call, made at time_us (microseconds since the recording began; taken
   // only when the call starts a new record). Block reads pass their buffer.
   void add(const Call& call, const void* block, uint64_t (*now_us)());
-  // A signal during the call `during` (kind Signal: between calls).
-  void add_signal(int sig, const Call& during, uint64_t time_us);
+  // A signal during the call `during` (kind Signal: between calls; `own`:
+  // one the program raised itself, which it raises again in a replay).
+  void add_signal(int sig, const Call& during, uint64_t time_us, bool own = false);
   // The end record, the last chunk, the file closed.
   void finish(uint64_t time_us);
   // Calls recorded so far.
   uint64_t calls() const { return calls_; }
 
  private:
+  uint64_t stamp(Kind kind, uint64_t (*now_us)());
   void flush_pending();
   void encode(const Call& call, uint64_t count, uint64_t time_us, const void* block);
   void write_chunk();
@@ -131,6 +140,8 @@ class Writer {
   Call pending_{};
   uint64_t pending_count_ = 0;
   uint64_t pending_time_ = 0;
+  uint64_t last_stamp_ = 0;
+  unsigned unstamped_ = 0;
   uint64_t last_time_ = 0;
   int32_t last_tick_ = 0;
   uint64_t calls_ = 0;
@@ -146,6 +157,7 @@ struct Record {
   uint64_t time_us = 0;            // time of the first of them since the recording began
   const uint8_t* block = nullptr;  // block contents, block_bytes(call) long, valid until the next read
   int signal = 0;                  // Signal: its number
+  bool own = false;                // Signal between calls: the program raised it itself
   uint64_t total = 0;              // End: the calls of the recording
   uint64_t first = 0;              // number of the record's first call (1 for the first call)
 };
@@ -178,6 +190,9 @@ class Reader {
 
  private:
   bool load_chunk();
+  bool inflate_chunk(const std::string& after);
+  bool unzstd_chunk(const std::string& after);
+  bool split_chunk(const std::string& after);
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
 
@@ -194,6 +209,7 @@ class Reader {
   uint64_t last_time_ = 0;
   int32_t last_tick_ = 0;
   bool ended_ = false;
+  bool zlib_ = false;
 };
 
 }  // namespace record

@@ -68,17 +68,19 @@ void advance() {
   g.left = g.rec.count;
 }
 
-// A signal that came between calls is raised after the call before it.
+// A signal that came between calls is raised when the program makes its
+// next call, or ends: what it printed before the signal is printed again.
 void raise_signals_between() {
   while (!g.broken && g.rec.call.kind == Kind::Signal) {
-    const int sig = g.rec.signal;
+    const int sig = g.rec.own ? 0 : g.rec.signal;  // one of its own the program raises again
     advance();
-    raise(sig);
+    if (sig != 0) raise(sig);
   }
 }
 
 void at_exit() {
   ++g.number;
+  raise_signals_between();
   if (g.broken) bad_recording();
   if (g.rec.call.kind == Kind::End) return;
   stop(record::kExitDeparture,
@@ -92,7 +94,6 @@ void at_exit() {
   g.path = path;
   if (!g.reader.open_file(g.path)) bad_recording();
   advance();
-  raise_signals_between();
   std::atexit(at_exit);
 }
 
@@ -101,6 +102,7 @@ const record::Record& answer(const Call& asked) {
   if (!g.started) [[unlikely]]
     start();
   ++g.number;
+  raise_signals_between();
   for (;;) {
     if (g.broken) bad_recording();
     if (g.rec.call.kind == Kind::End) depart(record::request_text(asked));
@@ -119,7 +121,6 @@ const record::Record& answer(const Call& asked) {
 void done() {
   if (--g.left > 0) return;
   advance();
-  raise_signals_between();
 }
 
 }  // namespace

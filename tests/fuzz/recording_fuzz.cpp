@@ -2,11 +2,13 @@
 // The first byte chooses:
 //   0  the bytes are a recording file as it stands;
 //   1  they are the contents of one chunk, compressed into a well-formed
-//      file, so that the record decoder sees them past zstd's checksum;
+//      file, so that the record decoder sees them past the checksum (a first
+//      byte of 4, 10, ...: as a zlib stream, as the Windows library writes);
 //   2  they are calls, written by the writer and read back: every call,
 //      run, block, signal and the end come back as they went in.
 // The reader ends at the end record or with one line on what is wrong.
 #include <unistd.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include <cstddef>
@@ -50,23 +52,33 @@ void read_all(std::vector<uint8_t> file) {
   if (reader.what().empty() || reader.what().find('\n') != std::string::npos) std::abort();
 }
 
-std::vector<uint8_t> header() {
+std::vector<uint8_t> header(bool zlib) {
   const std::string info = "program=fuzz\n";
   std::vector<uint8_t> file(record::kMagic, record::kMagic + sizeof record::kMagic);
-  const uint8_t rest[8] = {record::kVersion, 0, 0, 0, static_cast<uint8_t>(info.size()), 0, 0, 0};
+  const uint8_t flags = zlib ? record::kFlagZlib : 0;
+  const uint8_t rest[8] = {record::kVersion, 0, flags, 0, static_cast<uint8_t>(info.size()), 0, 0, 0};
   file.insert(file.end(), rest, rest + 8);
   file.insert(file.end(), info.begin(), info.end());
   return file;
 }
 
-void one_chunk(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> file = header();
-  std::vector<uint8_t> frame(ZSTD_compressBound(size));
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
-  const size_t n = ZSTD_compress2(cctx, frame.data(), frame.size(), data, size);
-  ZSTD_freeCCtx(cctx);
-  if (ZSTD_isError(n)) std::abort();
+void one_chunk(const uint8_t* data, size_t size, bool zlib) {
+  std::vector<uint8_t> file = header(zlib);
+  size_t n = 0;
+  std::vector<uint8_t> frame;
+  if (zlib) {  // as the Windows library writes it
+    uLongf bound = compressBound(static_cast<uLong>(size));
+    frame.resize(bound);
+    if (compress2(frame.data(), &bound, data, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK) std::abort();
+    n = bound;
+  } else {
+    frame.resize(ZSTD_compressBound(size));
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    n = ZSTD_compress2(cctx, frame.data(), frame.size(), data, size);
+    ZSTD_freeCCtx(cctx);
+    if (ZSTD_isError(n)) std::abort();
+  }
   file.insert(file.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(n));
   read_all(std::move(file));
 }
@@ -115,8 +127,9 @@ void round_trip(const uint8_t* data, size_t size) {
       if (in.u8() == 0xFF) {  // a signal during this call or between calls
         const int sig = 1 + in.u8() % 31;
         if ((sig & 1) != 0) c = Call{.kind = Kind::Signal};  // between calls: no call to name
-        writer.add_signal(sig, c, clock_us());
-        sent.push_back({c, {}, sig});
+        const bool own = c.kind == Kind::Signal && (sig & 2) != 0;
+        writer.add_signal(sig, c, clock_us(), own);
+        sent.push_back({c, {}, own ? -sig : sig});
         continue;
       }
       writer.add(c, block.data(), clock_us);
@@ -132,7 +145,8 @@ void round_trip(const uint8_t* data, size_t size) {
   size_t at = 0;
   while (reader.next(r) && r.call.kind != Kind::End) {
     if (r.signal != 0) {
-      if (at >= sent.size() || sent[at].signal != r.signal || !record::same_request(sent[at].call, r.call))
+      if (at >= sent.size() || sent[at].signal != (r.own ? -r.signal : r.signal) ||
+          !record::same_request(sent[at].call, r.call))
         std::abort();
       ++at;
       continue;
@@ -153,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   switch (data[0] % 3) {
     case 0: read_all(std::vector<uint8_t>(data + 1, data + size)); break;
-    case 1: one_chunk(data + 1, size - 1); break;
+    case 1: one_chunk(data + 1, size - 1, (data[0] / 3) % 2 == 1); break;
     default: round_trip(data + 1, size - 1); break;
   }
   return 0;

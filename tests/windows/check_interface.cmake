@@ -1,9 +1,11 @@
 # Checks what a Windows file of the build imports and exports, from the
-# tables objdump shows (cmake -DOBJDUMP=... -DFILE=... -DKIND=program|bench -P).
+# tables objdump shows (cmake -DOBJDUMP=... -DFILE=... -DKIND=program|bench|record -P).
 #   program: imports exactly the ten driver calls from Regio32.dll, by
 #            name, and besides only libraries of the system
 #   bench:   exports the ten calls and the bench's clock under their plain
 #            names, and imports only libraries of the system
+#   record:  the recording library: the ten calls and the tick, and only
+#            libraries of the system (it loads the real driver at run time)
 cmake_minimum_required(VERSION 3.25)
 
 # clang-format off
@@ -12,6 +14,8 @@ set(driver_calls
   Start_Driver Stop_Driver WriteByte WriteWord)
 set(bench_exports ${driver_calls} Regio_Clock_ns Regio_Tick_ms)
 list(SORT bench_exports)
+set(record_exports ${driver_calls} Regio_Tick_ms)
+list(SORT record_exports)
 set(system_libraries KERNEL32.dll msvcrt.dll)
 # clang-format on
 
@@ -68,9 +72,13 @@ if(KIND STREQUAL "program")
   endif()
 else()
   list(SORT exports)
-  if(NOT exports STREQUAL bench_exports)
+  set(expected_exports ${bench_exports})
+  if(KIND STREQUAL "record")
+    set(expected_exports ${record_exports})
+  endif()
+  if(NOT exports STREQUAL expected_exports)
     list(JOIN exports " " found)
-    list(JOIN bench_exports " " expected)
+    list(JOIN expected_exports " " expected)
     list(APPEND problems "exports: ${found}; expected: ${expected}")
   endif()
 endif()

@@ -61,7 +61,7 @@ std::string record_line(const Record& r) {
   if (r.call.kind == Kind::End) return "# end: " + std::to_string(r.total) + " calls";
   if (r.signal != 0) {
     const std::string name = std::string(signal_name(r.signal)) + " (" + std::to_string(r.signal) + ")";
-    if (r.call.kind == Kind::Signal) return "# " + name + " between calls";
+    if (r.call.kind == Kind::Signal) return "# " + name + " between calls" + (r.own ? ", raised by the program" : "");
     return "# " + name + " during " + record::request_text(r.call);
   }
   std::string line = record::call_line(r.call);

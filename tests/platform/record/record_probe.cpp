@@ -3,7 +3,9 @@
 // one call changed.
 //   open  start:SLOT  stop  close  tick
 //   rb:OFF  rw:OFF  wb:OFF:VALUE  ww:OFF:VALUE  bb:OFF:COUNT  bw:OFF:COUNT
+//   catch (SIGINT prints "caught" and the program goes on)  raise (SIGINT now)
 // Offsets and values are C numbers (0x07); the board is the last one started.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "regio32.h"
 
 namespace {
+
+extern "C" void on_sigint(int) { std::printf("caught\n"); }
 
 long number(const char*& at) {
   char* end = nullptr;
@@ -31,7 +35,8 @@ int main(int argc, char** argv) {
     if (op == "open") {
       int32_t table[REGIO_SLOTS];
       for (int32_t& slot : table) slot = -1;
-      std::printf("open %d %d\n", Open_Driver(table), table[0]);
+      const int32_t result = Open_Driver(table);
+      std::printf("open %d %d\n", result, table[0]);
     } else if (op == "start") {
       const auto slot = static_cast<int32_t>(number(at));
       std::printf("start %d", Start_Driver(slot, 2, &io_base));
@@ -40,6 +45,10 @@ int main(int argc, char** argv) {
       std::printf("stop %d\n", Stop_Driver(io_base));
     } else if (op == "close") {
       std::printf("close %d\n", Close_Driver());
+    } else if (op == "catch") {
+      std::signal(SIGINT, on_sigint);
+    } else if (op == "raise") {
+      std::raise(SIGINT);
     } else if (op == "tick") {
       std::printf("tick %u\n", Regio_Tick_ms());
     } else if (op == "rb" || op == "rw") {

@@ -5,6 +5,9 @@
 // shows in the comparison at the first call it changes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -25,6 +28,7 @@ const std::string kReplayDir = REPLAY_LIB_DIR;
 const std::string kBench = BENCH_LIBRARY;
 const std::string kTool = REPLAY_TOOL;
 const std::string kProbe = PROBE_PROGRAM;
+const std::string kLinuxBin = LINUX_BIN_DIR;
 
 constexpr int kDeparture = 97;
 constexpr int kBadRecording = 98;
@@ -99,6 +103,11 @@ class EveryProgram : public testing::TestWithParam<ProgramCase> {};
 // and the replay without the bench gives the same output and status.
 TEST_P(EveryProgram, RecordedOnItsDefaultBenchReplaysWithoutIt) {
   const ProgramCase& c = GetParam();
+#ifdef DAQ_SANITIZED
+  // Its 94 million calls, three times, take minutes under the sanitizers;
+  // the plain build runs it, and hm232diag and hm234diag drain memories here.
+  if (std::string(c.program) == "hm230diag") GTEST_SKIP() << "hm230diag runs in the plain build";
+#endif
   const Launch launch{.program = c.program, .keys = c.keys};
   const ts::Run plain = run(launch);
   const std::string file = new_file(std::string(c.program) + ".regrec");
@@ -170,6 +179,23 @@ std::string probe_recording() {
     return path;
   }();
   return file;
+}
+
+// A signal the program raises itself and handles: recorded, passed on to
+// its handler; in the replay the program raises it again, once.
+TEST(Replay, ASignalTheProgramHandlesComesAgainAtTheSamePlace) {
+  const std::vector<std::string> calls = {"catch", "open", "start:0", "rb:0x07", "raise", "rb:0x05", "close"};
+  const std::string file = new_file("caught.regrec");
+  const ts::Run rec = run(recorded(probe(calls), file));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.out, "open 0 266\nstart 0 0xd000\nrb 0x11\ncaught\nrb 0x2\nclose 0\n");
+  const ts::Run again = run(replayed(probe(calls), file));
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_NE(tool({"--dump", file})
+                .out.find("ReadByte(0xd000, 0x07) = 0x11\n# SIGINT (2) between calls, raised by the program\n"),
+            std::string::npos);
 }
 
 TEST(Replay, TheProbeReplaysEveryKindOfCall) {
@@ -370,5 +396,49 @@ TEST(Compare, ASelfTestOnAFaultyBenchGoesAnotherWay) {
   EXPECT_NE(out[0].find(": ReadByte(0xd000, 0x05): recorded 0x"), std::string::npos) << diff.out;
   EXPECT_NE(out.back().find("then the program went another way"), std::string::npos) << diff.out;
 }
+
+// ------------------------------------------------ Windows
+
+// Under Wine (run by the Windows build's tests, which set DAQ_WINDOWS_BUILD
+// and DAQ_WINE): the recording Regio32.dll in front of the bench DLL, set up
+// as a technician sets it up (the real library beside it as
+// Regio32_real.dll), records a Windows program's run; the Linux program
+// replays it to the same output and status.
+struct WindowsCase {
+  const char* program;
+  const char* keys;
+};
+
+void PrintTo(const WindowsCase& c, std::ostream* os) { *os << c.program; }
+
+class UnderWine : public testing::TestWithParam<WindowsCase> {};
+
+TEST_P(UnderWine, ARecordingReplaysTheSameOnLinux) {
+  if (!ts::windows_programs()) GTEST_SKIP() << "runs in the Windows build's tests under Wine";
+  const std::string windows = std::getenv("DAQ_WINDOWS_BUILD");
+  const WindowsCase& c = GetParam();
+  const std::string folder = new_file("-technician");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  write(folder + "/Regio32.dll", slurp(windows + "/record/Regio32.dll"));
+  write(folder + "/Regio32_real.dll", slurp(windows + "/bench/Regio32.dll"));
+  const std::string file = new_file(std::string(c.program) + "-wine.regrec");
+  Launch launch{.program = c.program, .keys = c.keys, .trace = false};
+  launch.env = {"LD_LIBRARY_PATH=" + folder, "REGIO_RECORD=Z:" + file};
+  const ts::Run rec = run(launch);
+  ASSERT_EQ(rec.err, "");
+
+  Launch linux_launch{.program = kLinuxBin + "/" + c.program, .keys = c.keys};
+  const ts::Run again = run(replayed(linux_launch, file));
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, rec.status);
+  const ts::Run dump = tool({"--dump", file});
+  EXPECT_NE(dump.out.find("# program=" + std::string(c.program) + "\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("# system=windows\n"), std::string::npos);
+}
+
+const WindowsCase kWindowsCases[] = {{"vx424chk", "E"}, {"vx424diag", ""}, {"dx510diag", ""}};
+INSTANTIATE_TEST_SUITE_P(Windows, UnderWine, testing::ValuesIn(kWindowsCases),
+                         [](const testing::TestParamInfo<WindowsCase>& p) { return p.param.program; });
 
 }  // namespace
