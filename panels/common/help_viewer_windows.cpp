@@ -1,7 +1,8 @@
 #include "help_viewer_windows.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>  // needs windows.h first
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 // The panels' start-up on Windows: the common controls, then the dialog,
 // which runs until it is closed.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>  // needs windows.h first
 
 #include "help_viewer_windows.h"
 #include "panel_start.h"
