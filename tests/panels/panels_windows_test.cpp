@@ -326,6 +326,22 @@ TEST(Timer, DrivesContinuousReadingInTheDialogsLoop) {
   EXPECT_TRUE(panel.frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
 }
 
+// For the screenshots: a panel after a few operations, shown until closed.
+int show(bool qai) {
+  auto p = open_panel(qai);
+  PanelDialog& dialog = *p->dialog;
+  type(dialog, ctl::kRotSw, qai ? "3" : "2");
+  if (!qai) type(dialog, 1027, "-1");
+  for (int id : {1002, 1004, 1096, 1010, 1015}) click(dialog, id);
+  for (int id : qai ? std::vector<int>{1095} : std::vector<int>{1030, 1095}) click(dialog, id);
+  dialog.run();
+  return 0;
+}
+
 }  // namespace
 
-int main() { return mini::run_all(); }
+// panels_windows_tests [--show qai|qao]
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--show") return show(std::string(argv[2]) == "qai");
+  return mini::run_all();
+}
