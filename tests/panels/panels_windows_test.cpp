@@ -295,6 +295,10 @@ TEST(Log, KeepsEverythingAndDropsTypedText) {
   HWND log = dialog.control(ctl::kLog);
   EXPECT_GT(p->frame->log().text().size(), 60000u);
   EXPECT_EQ(box(log), p->frame->log().text());
+  // Dropping whole lines from the front, as the log does past its cap.
+  const std::string all = box(log);
+  dialog.remove_leading_lines(ctl::kLog, 4);  // the first block and its empty line
+  EXPECT_EQ(box(log), all.substr(all.find("\r\n\r\n") + 4));
   type(dialog, ctl::kLog, "memo");
   EXPECT_EQ(box(log), "memo");
   click(dialog, 1004);
