@@ -3,24 +3,16 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTextCursor>
-#include <QVBoxLayout>
 
 namespace panels {
 namespace {
@@ -34,99 +26,11 @@ QString log_lines(std::string_view text) {
   return lines;
 }
 
-// Indicator colours: OFF green, ON red, not read yet the dialog's own.
-void paint_indicator(QLabel* lamp, int32_t state, const QPalette& dialog) {
-  QPalette palette = dialog;
-  if (state == kOff) palette.setColor(QPalette::Window, QColor(0, 255, 0));
-  if (state == kOn) palette.setColor(QPalette::Window, QColor(255, 0, 0));
-  lamp->setPalette(palette);
-}
-
 // Context-menu and shortcut texts of the two help commands.
 constexpr const char* kFuncHelpItem = "関数の説明(&F)\tF1";
 constexpr const char* kErrorHelpItem = "エラーコードの説明(&E)\tShift+F1";
 
 }  // namespace
-
-QFont dialog_font(const DialogTemplate& tmpl) {
-  const QString face = QString::fromUtf8(tmpl.font_face);
-  QFont::insertSubstitution(face, QStringLiteral("IPAPGothic"));
-  QFont font(face);
-  font.setPointSize(tmpl.point_size);
-  return font;
-}
-
-BaseUnits dialog_base_units(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return BaseUnits{(letters / 26 + 1) / 2, metrics.height()};
-}
-
-// The opener runs on its own; the panel waits for nothing and only hears
-// how it ended. Its messages are not passed on: a failure shows the window.
-void open_help(QWidget* panel, const std::string& path, const QString& opener) {
-  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-  auto* process = new QProcess(panel);
-  process->setStandardOutputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
-  QObject::connect(process, &QProcess::finished, panel, [panel, process, file](int code, QProcess::ExitStatus how) {
-    if (how != QProcess::NormalExit || code != 0) show_help_text(panel, file);
-    process->deleteLater();
-  });
-  QObject::connect(process, &QProcess::errorOccurred, panel, [panel, process, file](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;  // the others end in finished
-    show_help_text(panel, file);
-    process->deleteLater();
-  });
-  process->start(opener, {file});
-}
-
-QWidget* show_help_text(QWidget* panel, const QString& path) {
-  const QString name = QStringLiteral("help:") + path;
-  auto* window = panel->findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
-  if (!window) {
-    window = new QDialog(panel, Qt::Window);
-    window->setObjectName(name);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QFileInfo(path).fileName());
-    auto* text = new QPlainTextEdit(window);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-      text->setPlainText(QString::fromUtf8(file.readAll()));
-    } else {
-      text->setPlainText(path + QStringLiteral(": ") + file.errorString());
-    }
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(text);
-    window->resize(640, 480);
-  }
-  window->show();
-  window->raise();
-  window->activateWindow();
-  return window;
-}
-
-QIcon panel_icon(const QString& letters) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(0, 90, 160));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-  painter.setPen(Qt::white);
-  QFont font(QStringLiteral("IPAPGothic"));
-  font.setPixelSize(14);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.drawText(pixmap.rect(), Qt::AlignCenter, letters);
-  painter.end();
-  return QIcon(pixmap);
-}
 
 PanelWindow::PanelWindow(const DialogTemplate& tmpl, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -344,8 +248,8 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-// The help commands and the about item, which the original offers in the
-// window's system menu: the about item does nothing.
+// The help commands, and the about item that the Windows panel appends to
+// its system menu: the about item does nothing.
 void PanelWindow::build_context_menu() {
   context_menu_ = new QMenu(this);
   QAction* func_help = context_menu_->addAction(QString::fromUtf8(kFuncHelpItem));

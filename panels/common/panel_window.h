@@ -5,44 +5,22 @@
 #pragma once
 
 #include <QDialog>
-#include <QFont>
-#include <QIcon>
 #include <QString>
 #include <QTimer>
 
 #include <map>
 #include <string>
 
+#include "dialog_look_qt.h"
 #include "dialog_port.h"
 #include "dialog_template.h"
+#include "help_viewer_qt.h"
 #include "unit_panel.h"
 
 class QMenu;
 class QPlainTextEdit;
 
 namespace panels {
-
-// Dialog base units of a font, as the original platform derives them:
-// average width of the 52 Latin letters, rounded, and the font's height.
-struct BaseUnits {
-  int cx, cy;
-  int x(int dlu) const { return (dlu * cx + 2) / 4; }
-  int y(int dlu) const { return (dlu * cy + 4) / 8; }
-};
-QFont dialog_font(const DialogTemplate& tmpl);  // "ＭＳ Ｐゴシック" falls back to IPAPGothic
-BaseUnits dialog_base_units(const QFont& font);
-
-// Opens a help file, given relative to the current directory, with the
-// desktop's viewer for text files (`opener`, xdg-open). Where that fails (no
-// viewer, no desktop tools) the text shows in the panel's own help window.
-void open_help(QWidget* panel, const std::string& path, const QString& opener = QStringLiteral("xdg-open"));
-
-// The panel's read-only window with a text file, one per file: shown, or
-// raised when it is already open.
-QWidget* show_help_text(QWidget* panel, const QString& path);
-
-// The application icon: the unit's letters on a plate.
-QIcon panel_icon(const QString& letters);
 
 class PanelWindow : public QDialog, public DialogPort {
   Q_OBJECT

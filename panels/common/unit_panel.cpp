@@ -71,7 +71,7 @@ bool UnitPanel::command(int id) {
 }
 
 // Open and close succeed only with 0.
-void UnitPanel::open_or_close(const Operation& op, int32_t (*call)()) {
+void UnitPanel::open_or_close(const Operation& op, int32_t(UNIT_CALL* call)()) {
   OperationBlock block(op, library_.prefix);
   const int32_t ret = call();
   if (ret == 0)
@@ -102,7 +102,7 @@ void UnitPanel::version(const Operation& op, int box_id, bool firmware) {
 
 // Digital reads fail only with a negative result; positive means ON. The
 // dialog repaints whatever the outcome, so the indicator shows its state.
-void UnitPanel::read_digital(const Operation& op, int32_t (*call)(int32_t), int32_t& state) {
+void UnitPanel::read_digital(const Operation& op, int32_t(UNIT_CALL* call)(int32_t), int32_t& state) {
   const int32_t rotsw = read_rotsw();
   OperationBlock block(op, library_.prefix);
   const int32_t ret = call(rotsw);

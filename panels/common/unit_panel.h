@@ -11,6 +11,7 @@
 
 #include "dialog_port.h"
 #include "message_log.h"
+#include "unit_call.h"
 
 namespace panels {
 
@@ -45,13 +46,13 @@ constexpr int32_t kNotRead = 99;
 // The calls both unit libraries have, bound to one library.
 struct UnitLibrary {
   const char* prefix;  // "Qai8_" or "Qao4_", as the call lines show it
-  int32_t (*OpenDriver)();
-  int32_t (*CloseDriver)();
-  int32_t (*Get_Libver)(char* Dll_Ver, int32_t len);
-  int32_t (*Get_Firmver)(int32_t RotSw, char* F_Ver, int32_t len);
-  int32_t (*Get_Din)(int32_t RotSw);
-  int32_t (*Get_DoutMon)(int32_t RotSw);
-  int32_t (*Set_Dout)(int32_t RotSw, int32_t state);
+  int32_t(UNIT_CALL* OpenDriver)();
+  int32_t(UNIT_CALL* CloseDriver)();
+  int32_t(UNIT_CALL* Get_Libver)(char* Dll_Ver, int32_t len);
+  int32_t(UNIT_CALL* Get_Firmver)(int32_t RotSw, char* F_Ver, int32_t len);
+  int32_t(UNIT_CALL* Get_Din)(int32_t RotSw);
+  int32_t(UNIT_CALL* Get_DoutMon)(int32_t RotSw);
+  int32_t(UNIT_CALL* Set_Dout)(int32_t RotSw, int32_t state);
 };
 
 // Opens a help file, given relative to the current directory, in the
@@ -112,9 +113,9 @@ class UnitPanel {
   MessageLog& log() { return log_; }
 
  private:
-  void open_or_close(const Operation& op, int32_t (*call)());
+  void open_or_close(const Operation& op, int32_t(UNIT_CALL* call)());
   void version(const Operation& op, int box_id, bool firmware);
-  void read_digital(const Operation& op, int32_t (*call)(int32_t), int32_t& state);
+  void read_digital(const Operation& op, int32_t(UNIT_CALL* call)(int32_t), int32_t& state);
   void set_output(const Operation& op, int32_t state);
 
   DialogPort& port_;

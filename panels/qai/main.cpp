@@ -1,18 +1,11 @@
 // qai_panel: service panel of the QAI8 analog-input unit.
-#include <QApplication>
-
-#include "display_check.h"
-#include "panel_window.h"
+#include "panel_start.h"
 #include "qai_panel.h"
 
 int main(int argc, char** argv) {
-  if (!panels::display_usable(argc, argv)) return 1;
-  QApplication app(argc, argv);
-  panels::PanelWindow window(panels::kQaiTemplate);
-  window.setWindowIcon(panels::panel_icon(QStringLiteral("AI")));
-  panels::QaiPanel panel(window, panels::kQai8Library,
-                         [&window](const std::string& path) { panels::open_help(&window, path); });
-  window.attach(&panel, 200);
-  window.exec();
-  return 0;
+  const panels::PanelProgram program{
+      panels::kQaiTemplate, "AI", 200, [](panels::DialogPort& port, panels::HelpOpener opener) {
+        return std::make_unique<panels::QaiPanel>(port, panels::kQai8Library, std::move(opener));
+      }};
+  return panels::run_panel(argc, argv, program);
 }

@@ -12,10 +12,10 @@ namespace panels {
 
 struct Qai8Library {
   UnitLibrary unit;
-  int32_t (*Set_AdCode)(int32_t RotSw, int32_t code);
-  int32_t (*Set_ScanSpeed)(int32_t RotSw, int32_t speed);
-  int32_t (*Set_MultiScan)(int32_t RotSw, int32_t AveNum);
-  int32_t (*Get_AdValue)(int32_t RotSw, int32_t CH, int16_t* AdVal);
+  int32_t(UNIT_CALL* Set_AdCode)(int32_t RotSw, int32_t code);
+  int32_t(UNIT_CALL* Set_ScanSpeed)(int32_t RotSw, int32_t speed);
+  int32_t(UNIT_CALL* Set_MultiScan)(int32_t RotSw, int32_t AveNum);
+  int32_t(UNIT_CALL* Get_AdValue)(int32_t RotSw, int32_t CH, int16_t* AdVal);
 };
 
 extern const Qai8Library kQai8Library;  // libqai8_2k

@@ -14,9 +14,9 @@ namespace panels {
 
 struct Qao4Library {
   UnitLibrary unit;
-  int32_t (*Set_DaCode)(int32_t RotSw, int32_t code);
-  int32_t (*Set_DaValue)(int32_t RotSw, int32_t CH, const int16_t* Da_Val);
-  int32_t (*Get_DaValue)(int32_t RotSw, int32_t CH, int16_t* DaVal);
+  int32_t(UNIT_CALL* Set_DaCode)(int32_t RotSw, int32_t code);
+  int32_t(UNIT_CALL* Set_DaValue)(int32_t RotSw, int32_t CH, const int16_t* Da_Val);
+  int32_t(UNIT_CALL* Get_DaValue)(int32_t RotSw, int32_t CH, int16_t* DaVal);
 };
 
 extern const Qao4Library kQao4Library;  // libqao4_2k

@@ -69,18 +69,20 @@ int16_t as_code(int32_t value) { return static_cast<int16_t>(static_cast<uint16_
 
 extern "C" {
 
-int32_t Qai8_OpenDriver(void) { return units::open_driver(qai8); }
-int32_t Qai8_CloseDriver(void) { return units::close_driver(qai8); }
-int32_t Qai8_Get_Libver(char* Dll_Ver, int32_t len) { return units::get_libver(qai8, Dll_Ver, len); }
-int32_t Qai8_Get_Firmver(int32_t RotSw, char* F_Ver, int32_t len) {
+int32_t UNIT_CALL Qai8_OpenDriver(void) { return units::open_driver(qai8); }
+int32_t UNIT_CALL Qai8_CloseDriver(void) { return units::close_driver(qai8); }
+int32_t UNIT_CALL Qai8_Get_Libver(char* Dll_Ver, int32_t len) { return units::get_libver(qai8, Dll_Ver, len); }
+int32_t UNIT_CALL Qai8_Get_Firmver(int32_t RotSw, char* F_Ver, int32_t len) {
   return units::get_firmver(qai8, RotSw, F_Ver, len);
 }
-int32_t Qai8_Get_Din(int32_t RotSw) { return units::get_din(qai8, RotSw); }
-int32_t Qai8_Get_DoutMon(int32_t RotSw) { return units::get_doutmon(qai8, RotSw); }
-int32_t Qai8_Set_Dout(int32_t RotSw, int32_t state) { return units::set_dout(qai8, RotSw, state); }
-int32_t Qai8_Set_AdCode(int32_t RotSw, int32_t code) { return units::set_code(qai8, Call::Set_AdCode, RotSw, code); }
+int32_t UNIT_CALL Qai8_Get_Din(int32_t RotSw) { return units::get_din(qai8, RotSw); }
+int32_t UNIT_CALL Qai8_Get_DoutMon(int32_t RotSw) { return units::get_doutmon(qai8, RotSw); }
+int32_t UNIT_CALL Qai8_Set_Dout(int32_t RotSw, int32_t state) { return units::set_dout(qai8, RotSw, state); }
+int32_t UNIT_CALL Qai8_Set_AdCode(int32_t RotSw, int32_t code) {
+  return units::set_code(qai8, Call::Set_AdCode, RotSw, code);
+}
 
-int32_t Qai8_Set_ScanSpeed(int32_t RotSw, int32_t speed) {
+int32_t UNIT_CALL Qai8_Set_ScanSpeed(int32_t RotSw, int32_t speed) {
   units::Gate gate(qai8, Call::Set_ScanSpeed, RotSw);
   if (gate.refused()) return gate.code();
   if (speed < 0 || speed >= static_cast<int32_t>(std::size(kScanIntervalMs))) {
@@ -90,7 +92,7 @@ int32_t Qai8_Set_ScanSpeed(int32_t RotSw, int32_t speed) {
   return 0;
 }
 
-int32_t Qai8_Set_MultiScan(int32_t RotSw, int32_t AveNum) {
+int32_t UNIT_CALL Qai8_Set_MultiScan(int32_t RotSw, int32_t AveNum) {
   units::Gate gate(qai8, Call::Set_MultiScan, RotSw);
   if (gate.refused()) return gate.code();
   if (AveNum < 1 || AveNum > kMaxAverage) return units::kBadParameter;
@@ -98,7 +100,7 @@ int32_t Qai8_Set_MultiScan(int32_t RotSw, int32_t AveNum) {
   return 0;
 }
 
-int32_t Qai8_Get_AdValue(int32_t RotSw, int32_t CH, int16_t* AdVal) {
+int32_t UNIT_CALL Qai8_Get_AdValue(int32_t RotSw, int32_t CH, int16_t* AdVal) {
   units::Gate gate(qai8, Call::Get_AdValue, RotSw);
   if (gate.refused()) return gate.code();
   if (CH < 1 || CH > units::kInputs || AdVal == nullptr) return units::kBadParameter;

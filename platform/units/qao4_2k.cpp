@@ -29,18 +29,20 @@ bool channels_ok(int32_t ch, const void* buffer) { return ch >= 1 && ch <= units
 
 extern "C" {
 
-int32_t Qao4_OpenDriver(void) { return units::open_driver(qao4); }
-int32_t Qao4_CloseDriver(void) { return units::close_driver(qao4); }
-int32_t Qao4_Get_Libver(char* Dll_Ver, int32_t len) { return units::get_libver(qao4, Dll_Ver, len); }
-int32_t Qao4_Get_Firmver(int32_t RotSw, char* F_Ver, int32_t len) {
+int32_t UNIT_CALL Qao4_OpenDriver(void) { return units::open_driver(qao4); }
+int32_t UNIT_CALL Qao4_CloseDriver(void) { return units::close_driver(qao4); }
+int32_t UNIT_CALL Qao4_Get_Libver(char* Dll_Ver, int32_t len) { return units::get_libver(qao4, Dll_Ver, len); }
+int32_t UNIT_CALL Qao4_Get_Firmver(int32_t RotSw, char* F_Ver, int32_t len) {
   return units::get_firmver(qao4, RotSw, F_Ver, len);
 }
-int32_t Qao4_Get_Din(int32_t RotSw) { return units::get_din(qao4, RotSw); }
-int32_t Qao4_Get_DoutMon(int32_t RotSw) { return units::get_doutmon(qao4, RotSw); }
-int32_t Qao4_Set_Dout(int32_t RotSw, int32_t state) { return units::set_dout(qao4, RotSw, state); }
-int32_t Qao4_Set_DaCode(int32_t RotSw, int32_t code) { return units::set_code(qao4, Call::Set_DaCode, RotSw, code); }
+int32_t UNIT_CALL Qao4_Get_Din(int32_t RotSw) { return units::get_din(qao4, RotSw); }
+int32_t UNIT_CALL Qao4_Get_DoutMon(int32_t RotSw) { return units::get_doutmon(qao4, RotSw); }
+int32_t UNIT_CALL Qao4_Set_Dout(int32_t RotSw, int32_t state) { return units::set_dout(qao4, RotSw, state); }
+int32_t UNIT_CALL Qao4_Set_DaCode(int32_t RotSw, int32_t code) {
+  return units::set_code(qao4, Call::Set_DaCode, RotSw, code);
+}
 
-int32_t Qao4_Set_DaValue(int32_t RotSw, int32_t CH, const int16_t* Da_Val) {
+int32_t UNIT_CALL Qao4_Set_DaValue(int32_t RotSw, int32_t CH, const int16_t* Da_Val) {
   units::Gate gate(qao4, Call::Set_DaValue, RotSw);
   if (gate.refused()) return gate.code();
   if (!channels_ok(CH, Da_Val)) return units::kBadParameter;
@@ -48,7 +50,7 @@ int32_t Qao4_Set_DaValue(int32_t RotSw, int32_t CH, const int16_t* Da_Val) {
   return 0;
 }
 
-int32_t Qao4_Get_DaValue(int32_t RotSw, int32_t CH, int16_t* DaVal) {
+int32_t UNIT_CALL Qao4_Get_DaValue(int32_t RotSw, int32_t CH, int16_t* DaVal) {
   units::Gate gate(qao4, Call::Get_DaValue, RotSw);
   if (gate.refused()) return gate.code();
   if (!channels_ok(CH, DaVal)) return units::kBadParameter;

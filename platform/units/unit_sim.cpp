@@ -211,7 +211,7 @@ void Gate::count(const std::vector<Fault>& faults, Counters& calls, Call call) {
 }
 
 int32_t open_driver(Library& lib) {
-  std::lock_guard<std::mutex> hold(lib.lock);
+  Hold hold(lib.lock);
   if (lib.open) return 0;
   const char* env = std::getenv(lib.family.env);
   const std::string path = env != nullptr ? env : "";

@@ -21,13 +21,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analog_input.h"
+#include "unit_lock.h"
 
 namespace units {
 
@@ -120,7 +120,7 @@ struct Library {
   explicit Library(const Family& f) : family(f) {}
 
   const Family& family;
-  std::mutex lock;
+  Mutex lock;
   bool open = false;
   Setup setup;
   uint64_t noise = 1;     // noise generator state
@@ -151,7 +151,7 @@ class Gate {
  private:
   void count(const std::vector<Fault>& faults, Counters& calls, Call call);
 
-  std::lock_guard<std::mutex> hold_;
+  Hold hold_;
   bool refused_ = false;
   int32_t code_ = 0;
   Unit* unit_ = nullptr;

@@ -1,7 +1,8 @@
 // The real dialogs on the offscreen platform against the simulated units
-// (unit files files/qai_session.toml and files/qao_session.toml): a service
-// session through each panel, the frame's keys, help commands, indicators
-// and the log box, and PNG pictures of both dialogs.
+// (unit files files/qai_session.toml and files/qao_session.toml): the
+// service sessions of session_cases.h, shared with the Windows dialog's test, the frame's keys, help commands,
+// indicators and the log box, and PNG pictures of both dialogs.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -16,12 +17,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "panel_window.h"
 #include "qai_panel.h"
 #include "qao_panel.h"
+#include "session_cases.h"
 
 using namespace panels;
 
@@ -69,181 +72,95 @@ class PanelsQtTest : public QObject {
   void render_both_dialogs();
 };
 
-void PanelsQtTest::qai_service_session() {
-  PanelWindow window(kQaiTemplate);
+// One session of the shared table on the Qt dialog.
+void run_session(const testing::Session& session) {
+  const DialogTemplate& tmpl = session.qai ? kQaiTemplate : kQaoTemplate;
+  PanelWindow window(tmpl);
   std::vector<std::string> opened;
-  QaiPanel panel(window, kQai8Library, [&](const std::string& p) { opened.push_back(p); });
-  window.attach(&panel, 200);
-  QVERIFY(window.timer().isActive());
-  QCOMPARE(window.timer().interval(), 200);
+  auto opener = [&](const std::string& p) { opened.push_back(p); };
+  std::unique_ptr<PanelHandlers> panel;
+  UnitPanel* frame = nullptr;
+  if (session.qai) {
+    auto qai = std::make_unique<QaiPanel>(window, kQai8Library, opener);
+    frame = &qai->frame();
+    panel = std::move(qai);
+  } else {
+    auto qao = std::make_unique<QaoPanel>(window, kQao4Library, opener);
+    frame = &qao->frame();
+    panel = std::move(qao);
+  }
+  window.attach(panel.get(), session.qai ? 200 : 0);
+  QCOMPARE(window.timer().isActive(), session.qai);
   window.timer().stop();  // ticks are driven by the test
   window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-  QCOMPARE(window.windowTitle(), QString("QAI調整用"));
-  QCOMPARE(box(window, 1005), QString("…不明…"));
-  QCOMPARE(box(window, 1024), QString("1"));
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QCOMPARE(window.windowTitle(), QString::fromUtf8(tmpl.caption));
   const QColor dialog_colour = window.palette().color(QPalette::Window);
-  QCOMPARE(lamp(window, 1014), dialog_colour);
-  QCOMPARE(lamp(window, 1017), dialog_colour);
-  QVERIFY(!qobject_cast<QRadioButton*>(window.control(1020))->isChecked());
-  QVERIFY(!qobject_cast<QRadioButton*>(window.control(1021))->isChecked());
 
-  type(window, 1007, "3");
-  click(window, 1002);
-  click(window, 1004);
-  QCOMPARE(box(window, 1005), QString("2.10"));
-  click(window, 1096);
-  QCOMPARE(box(window, 1097), QString("QAI8 FW 1.05"));
-  click(window, 1010);
-  QCOMPARE(lamp(window, 1014), kRed);
-  click(window, 1015);
-  QCOMPARE(lamp(window, 1017), kGreen);
-  click(window, 1012);
-  QCOMPARE(lamp(window, 1017), kGreen);  // only the readback changes it
-  click(window, 1015);
-  QCOMPARE(lamp(window, 1017), kRed);
-
-  click(window, 1021);
-  QVERIFY(qobject_cast<QRadioButton*>(window.control(1021))->isChecked());
-  click(window, 1075);  // ～CH3
-  const char* offset_rows[4][3] = {{"32768", "8000", "0.000000"},
-                                   {"0", "0", "-10240.000000"},
-                                   {"49152", "C000", "5120.000000"},
-                                   {"65535", "FFFF", "10239.687500"}};
-  for (int i = 0; i < 4; ++i) {
-    QCOMPARE(box(window, qai::kChannelRows[i].decimal_box), QString(offset_rows[i][0]));
-    QCOMPARE(box(window, qai::kChannelRows[i].hex_box), QString(offset_rows[i][1]));
-    QCOMPARE(box(window, qai::kChannelRows[i].millivolt_box), QString(offset_rows[i][2]));
-  }
-  QCOMPARE(box(window, 1077), QString(""));  // row 4 not read
-
-  type(window, 1025, "4x");
-  click(window, 1023);
-  click(window, 1020);
-  click(window, 1095);  // ～CH7
-  const char* twos_rows[8][3] = {{"0", "0", "0.000000"},           {"-32768", "8000", "-10240.000000"},
-                                 {"16384", "4000", "5120.000000"}, {"32767", "7FFF", "10239.687500"},
-                                 {"100", "64", "31.250002"},       {"0", "0", "0.000000"},
-                                 {"0", "0", "0.000000"},           {"0", "0", "0.000000"}};
-  for (int i = 0; i < 8; ++i) {
-    QCOMPARE(box(window, qai::kChannelRows[i].decimal_box), QString(twos_rows[i][0]));
-    QCOMPARE(box(window, qai::kChannelRows[i].hex_box), QString(twos_rows[i][1]));
-    QCOMPARE(box(window, qai::kChannelRows[i].millivolt_box), QString(twos_rows[i][2]));
+  for (const testing::Step& step : session.steps) {
+    const QString where = QString("%1: step %2 %3 \"%4\"")
+                              .arg(session.name)
+                              .arg(static_cast<int>(step.what))
+                              .arg(step.id)
+                              .arg(QString::fromUtf8(step.text));
+    const QString text = QString::fromUtf8(step.text);
+    switch (step.what) {
+      case testing::Do::Type: type(window, step.id, text); break;
+      case testing::Do::Click: click(window, step.id); break;
+      case testing::Do::Key: {
+        QWidget* target = window.control(step.id);
+        target->setFocus();
+        const Qt::KeyboardModifiers shift = text.startsWith("Shift+") ? Qt::ShiftModifier : Qt::NoModifier;
+        const Qt::Key key = text.endsWith("F1") ? Qt::Key_F1 : text == "Enter" ? Qt::Key_Return : Qt::Key_Escape;
+        QTest::keyClick(key == Qt::Key_F1 ? static_cast<QWidget*>(&window) : target, key, shift);
+        QVERIFY2(window.isVisible(), qPrintable(where));
+        break;
+      }
+      case testing::Do::About: window.context_menu()->actions().back()->trigger(); break;
+      case testing::Do::Ticks:
+        for (int i = 0; i < step.id; ++i) panel->tick();
+        break;
+      case testing::Do::Box:
+        QVERIFY2(box(window, step.id) == text, qPrintable(where + ": " + box(window, step.id)));
+        break;
+      case testing::Do::Lamp: {
+        const QColor expected = text == "red" ? kRed : text == "green" ? kGreen : dialog_colour;
+        QVERIFY2(lamp(window, step.id) == expected, qPrintable(where));
+        break;
+      }
+      case testing::Do::Checked:
+        QVERIFY2(qobject_cast<QAbstractButton*>(window.control(step.id))->isChecked() == (text == "1"),
+                 qPrintable(where));
+        break;
+      case testing::Do::Help: QVERIFY2(!opened.empty() && opened.back() == step.text, qPrintable(where)); break;
+      case testing::Do::Blocks:
+        QVERIFY2(frame->log().blocks() == static_cast<std::size_t>(step.id), qPrintable(where));
+        break;
+    }
   }
 
-  // continuous reading through the real check box: a read on the sixth tick
-  click(window, 1006);
-  QVERIFY(qobject_cast<QCheckBox*>(window.control(1006))->isChecked());
-  for (int i = 0; i < 5; ++i) panel.tick();
-  const std::size_t blocks_before = panel.frame().log().blocks();
-  panel.tick();
-  QCOMPARE(panel.frame().log().blocks(), blocks_before + 1);
-  click(window, 1006);
-
-  click(window, 1003);
-  click(window, 1010);  // library closed: a failure, the lamp keeps its colour
-  QCOMPARE(lamp(window, 1014), kRed);
-
-  const std::string expected =
-      "ＤＬＬオープン・・・\r\n　関数呼び出し：ret = Qai8_OpenDriver()\r\n　オープン成功\r\n\r\n"
-      "ＤＬＬバージョンの読み出し・・・\r\n　関数呼び出し：ret = Qai8_Get_Libver(Dll_Ver, Len(Dll_Ver))\r\n　読み出し成功：2.10\r\n\r\n"
-      "ファームバージョン読み出し・・・\r\n　関数呼び出し：ret = Qai8_Get_Firmver(RotSw, F_Ver, Len(F_Ver))\r\n　読み出し成功：QAI8 FW 1.05\r\n\r\n"
-      "入力の読み取り・・・\r\n　関数呼び出し：ret = Qai8_Get_Din(RotSw)\r\n　読み取り成功：入力はON\r\n\r\n"
-      "出力の読み取り・・・\r\n　関数呼び出し：ret = Qai8_Get_DoutMon(RotSw)\r\n　読み取り成功：出力はOFF\r\n\r\n"
-      "出力をONにする・・・\r\n　関数呼び出し：ret = Qai8_Set_Dout(RotSw, 1)\r\n　出力制御成功：ON\r\n\r\n"
-      "出力の読み取り・・・\r\n　関数呼び出し：ret = Qai8_Get_DoutMon(RotSw)\r\n　読み取り成功：出力はON\r\n\r\n"
-      "コード形式の選択・・・\r\n　関数呼び出し：ret = Qai8_Set_AdCode(RotSw, code)\r\n　選択成功：オフセットバイナリ\r\n\r\n"
-      "Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qai8_Get_AdValue(RotSw, CH, AdVal[])\r\n　読み取り成功： 32768 0 49152 65535\r\n\r\n"
-      "平均数の設定・・・\r\n　関数呼び出し：ret = Qai8_Set_MultiScan(RotSw, AveNum)\r\n　設定成功:4x\r\n\r\n"
-      "コード形式の選択・・・\r\n　関数呼び出し：ret = Qai8_Set_AdCode(RotSw, code)\r\n　選択成功：２の補数コード\r\n\r\n"
-      "Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qai8_Get_AdValue(RotSw, CH, AdVal[])\r\n　読み取り成功： 0 -32768 16384 32767 100 0 0 0\r\n\r\n"
-      "Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qai8_Get_AdValue(RotSw, CH, AdVal[])\r\n　読み取り成功： 0 -32768 16384 32767 100 0 0 0\r\n\r\n"
-      "ＤＬＬクローズ・・・\r\n　関数呼び出し：ret = Qai8_CloseDriver()\r\n　クローズ成功\r\n\r\n"
-      "入力の読み取り・・・\r\n　関数呼び出し：ret = Qai8_Get_Din(RotSw)\r\n　読み取り失敗：-24： 本機ハードウェア内部で、デバイスが選択されていない\r\n\r\n";
-  QCOMPARE(QString::fromStdString(panel.frame().log().text()), QString::fromStdString(expected));
+  QCOMPARE(QString::fromStdString(frame->log().text()), QString::fromUtf8(session.log));
   auto* log = qobject_cast<QPlainTextEdit*>(window.control(1009));
-  QCOMPARE(log->toPlainText(), shown(expected));
+  QCOMPARE(log->toPlainText(), shown(session.log));
   // the caret after the newest block, which is in view
   QCOMPARE(log->textCursor().position(), log->document()->characterCount() - 1);
   QVERIFY(log->viewport()->rect().contains(log->cursorRect()));
   QVERIFY(log->verticalScrollBar()->value() > 0);
-  QVERIFY(opened.empty());
 
   window.close();  // the title bar's close button
   QCOMPARE(window.result(), int(QDialog::Rejected));
 }
 
-void PanelsQtTest::qao_service_session() {
-  PanelWindow window(kQaoTemplate);
-  QaoPanel panel(window, kQao4Library, [](const std::string&) {});
-  window.attach(&panel, 0);
-  QVERIFY(!window.timer().isActive());
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+void PanelsQtTest::qai_service_session() { run_session(testing::kSessions[0]); }
 
-  QCOMPARE(window.windowTitle(), QString("QAO調整用"));
-  for (int id : {1027, 1062, 1067, 1072, 1026, 1061, 1066, 1071}) QCOMPARE(box(window, id), QString("0"));
+void PanelsQtTest::qao_service_session() {
+  run_session(testing::kSessions[1]);
+  PanelWindow window(kQaoTemplate);
   for (int id : {1026, 1061, 1066, 1071}) QVERIFY(qobject_cast<QLineEdit*>(window.control(id))->isReadOnly());
   QVERIFY(!qobject_cast<QLineEdit*>(window.control(1076))->isReadOnly());
   QVERIFY(window.control(1006) == nullptr);
   QVERIFY(window.control(1024) == nullptr);
-
-  type(window, 1007, "2");
-  click(window, 1002);
-  click(window, 1004);
-  QCOMPARE(box(window, 1005), QString("3.00"));
-  click(window, 1096);
-  QCOMPARE(box(window, 1097), QString("QAO4 FW 2.01"));
-  click(window, 1010);
-  QCOMPARE(lamp(window, 1014), kGreen);
-  click(window, 1015);
-  QCOMPARE(lamp(window, 1017), kRed);
-  click(window, 1013);
-  click(window, 1015);
-  QCOMPARE(lamp(window, 1017), kGreen);
-  click(window, 1021);
-
-  type(window, 1027, "100");
-  QCOMPARE(box(window, 1026), QString("64"));
-  type(window, 1062, "-100");
-  QCOMPARE(box(window, 1061), QString("FF9C"));
-  type(window, 1067, "70000");
-  QCOMPARE(box(window, 1066), QString("1170"));
-  type(window, 1072, "26xyz");
-  QCOMPARE(box(window, 1071), QString("1A"));
-
-  click(window, 1065);  // write ～CH1
-  click(window, 1090);  // read back ～CH2
-  const char* rows[4][2] = {{"100", "64"}, {"-100", "FF9C"}, {"0", "0"}, {"", ""}};
-  for (int i = 0; i < 4; ++i) {
-    QCOMPARE(box(window, qao::kReadbackRows[i].decimal_box), QString(rows[i][0]));
-    QCOMPARE(box(window, qao::kReadbackRows[i].hex_box), QString(rows[i][1]));
-  }
-  click(window, 1075);  // write ～CH3
-  click(window, 1095);  // read back ～CH3
-  QCOMPARE(box(window, 1087), QString("4464"));
-  QCOMPARE(box(window, 1086), QString("1170"));
-  QCOMPARE(box(window, 1092), QString("26"));
-  QCOMPARE(box(window, 1091), QString("1A"));
-  click(window, 1003);
-
-  const std::string expected =
-      "ＤＬＬオープン・・・\r\n　関数呼び出し：ret = Qao4_OpenDriver()\r\n　オープン成功\r\n\r\n"
-      "ＤＬＬバージョンの読み出し・・・\r\n　関数呼び出し：ret = Qao4_Get_Libver(Dll_Ver, Len(Dll_Ver))\r\n　読み出し成功：3.00\r\n\r\n"
-      "ファームバージョン読み出し・・・\r\n　関数呼び出し：ret = Qao4_Get_Firmver(RotSw, F_Ver, Len(F_Ver))\r\n　読み出し成功：QAO4 FW 2.01\r\n\r\n"
-      "入力の読み取り・・・\r\n　関数呼び出し：ret = Qao4_Get_Din(RotSw)\r\n　読み取り成功：入力はOFF\r\n\r\n"
-      "出力の読み取り・・・\r\n　関数呼び出し：ret = Qao4_Get_DoutMon(RotSw)\r\n　読み取り成功：出力はON\r\n\r\n"
-      "出力をOFFにする・・・\r\n　関数呼び出し：ret = Qao4_Set_Dout(RotSw, 0)\r\n　出力制御成功：OFF\r\n\r\n"
-      "出力の読み取り・・・\r\n　関数呼び出し：ret = Qao4_Get_DoutMon(RotSw)\r\n　読み取り成功：出力はOFF\r\n\r\n"
-      "コード形式の選択・・・\r\n　関数呼び出し：ret = Qao4_Set_DaCode(RotSw, code)\r\n　選択成功：オフセットバイナリ\r\n\r\n"
-      "Ｄ／Ａ出力 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qao4_Set_DaValue(RotSw, CH, Da_Val[])\r\n　出力成功： 100  -100 \r\n\r\n"
-      "Ｄ／Ａ読み取り 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qao4_Get_DaValue(RotSw, CH, DaVal)\r\n　読み取り成功： 100  -100  0 \r\n\r\n"
-      "Ｄ／Ａ出力 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qao4_Set_DaValue(RotSw, CH, Da_Val[])\r\n　出力成功： 100  -100  4464  26 \r\n\r\n"
-      "Ｄ／Ａ読み取り 複数ＣＨ・・・\r\n　関数呼び出し：ret = Qao4_Get_DaValue(RotSw, CH, DaVal)\r\n　読み取り成功： 100  -100  4464  26 \r\n\r\n"
-      "ＤＬＬクローズ・・・\r\n　関数呼び出し：ret = Qao4_CloseDriver()\r\n　クローズ成功\r\n\r\n";
-  QCOMPARE(QString::fromStdString(panel.frame().log().text()), QString::fromStdString(expected));
-  QCOMPARE(qobject_cast<QPlainTextEdit*>(window.control(1009))->toPlainText(), shown(expected));
 }
 
 void PanelsQtTest::keys_help_and_menu() {
