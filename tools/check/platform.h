@@ -4,6 +4,7 @@
 // the console's encoding.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,32 @@ struct Probe {
 // Open_Driver, starts and stops each board for its I/O base, and closes the
 // driver again. The driver's trace (REGIO_TRACE) is left to the programs.
 Probe probe_boards();
+
+// The filled slots of the device table, through the driver's calls as each
+// platform side reaches them (linked by name, or loaded at run time).
+template <class Open, class Start, class Stop, class Close>
+void list_slots(Probe& probe, Open open, Start start, Stop stop, Close close) {
+  constexpr int kSlots = 8;
+  constexpr int kStartMode = 2;  // as the programs start a board
+  int32_t table[kSlots];
+  for (int32_t& t : table) t = -1;
+  const int32_t rc = open(table);
+  if (rc != 0) {
+    probe.error = "Open_Driver failed with code " + std::to_string(rc);
+    return;
+  }
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (table[slot] == -1) continue;
+    Slot s{slot, table[slot], -1};
+    int32_t base = 0;
+    if (start(slot, kStartMode, &base) == 0) {
+      s.io_base = base;
+      stop(base);
+    }
+    probe.slots.push_back(s);
+  }
+  close();
+}
 
 struct Run {
   std::string out;           // standard output, as the program wrote it

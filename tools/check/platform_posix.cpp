@@ -53,24 +53,7 @@ Probe probe_boards() {
   const char* bench = std::getenv("REGIO_BENCH");
   probe.own_benches = dlsym(RTLD_DEFAULT, "Regio_Tick_ms") != nullptr && (bench == nullptr || *bench == '\0');
   if (probe.own_benches) return probe;
-  int32_t table[REGIO_SLOTS];
-  for (int32_t& t : table) t = -1;
-  const int32_t rc = Open_Driver(table);
-  if (rc != 0) {
-    probe.error = "Open_Driver failed with code " + std::to_string(rc);
-    return probe;
-  }
-  for (int slot = 0; slot < REGIO_SLOTS; ++slot) {
-    if (table[slot] == -1) continue;
-    Slot s{slot, table[slot], -1};
-    int32_t base = 0;
-    if (Start_Driver(slot, 2, &base) == 0) {
-      s.io_base = base;
-      Stop_Driver(base);
-    }
-    probe.slots.push_back(s);
-  }
-  Close_Driver();
+  list_slots(probe, Open_Driver, Start_Driver, Stop_Driver, Close_Driver);
   return probe;
 }
 

@@ -98,26 +98,7 @@ Probe probe_boards() {
   }
   const char* bench = std::getenv("REGIO_BENCH");
   probe.own_benches = GetProcAddress(lib, "Regio_Tick_ms") != nullptr && (bench == nullptr || *bench == '\0');
-  if (!probe.own_benches) {
-    int32_t table[8];
-    for (int32_t& t : table) t = -1;
-    const int32_t rc = open(table);
-    if (rc != 0) {
-      probe.error = "Open_Driver failed with code " + std::to_string(rc);
-    } else {
-      for (int slot = 0; slot < 8; ++slot) {
-        if (table[slot] == -1) continue;
-        Slot s{slot, table[slot], -1};
-        int32_t base = 0;
-        if (start(slot, 2, &base) == 0) {
-          s.io_base = base;
-          stop(base);
-        }
-        probe.slots.push_back(s);
-      }
-      close();
-    }
-  }
+  if (!probe.own_benches) list_slots(probe, open, start, stop, close);
   FreeLibrary(lib);
   return probe;
 }
