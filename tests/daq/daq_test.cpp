@@ -43,7 +43,7 @@ const char* const kUsage =
     "                                     (--channels LIST, --size WxH, --range, --code, --counting)\n"
     "       ./daq test                    build and run every test, plain and under the sanitizers,\n"
     "                                     and the Windows programs' tests under Wine\n"
-    "       ./daq windows                 build the 32-bit Windows console programs and their zip\n"
+    "       ./daq windows                 build the 32-bit Windows programs and the test PC's kit\n"
     "       ./daq record FILE PROGRAM [ARGS...]\n"
     "                                     run a console program on the bench, recording every driver\n"
     "                                     call into FILE (docs/recording.md)\n"
@@ -252,8 +252,9 @@ TEST(Daq, ConsoleProgramRunsWhereTheUserStands) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// daq check builds quietly and hands the user's arguments to daq_check as
-// they are, which runs where the user stands.
+// daq check hands the user's arguments to daq_check as they are, which runs
+// where the user stands. A build with work to do shows its progress; a run
+// that builds nothing adds nothing to what daq_check writes.
 TEST(Daq, CheckHandsItsArgumentsToDaqCheck) {
   const Setting s("check");
   const std::string head = "uid=" + std::to_string(geteuid()) + " cwd=" + s.user.string() + "\n";
@@ -261,11 +262,11 @@ TEST(Daq, CheckHandsItsArgumentsToDaqCheck) {
   const auto one = run(s.daq({"check", "--junit", "r.xml", "dx510diag", "x"}, {"REGIO_BENCH=b.toml"}));
   EXPECT_EQ(one.out, head + "arg=--junit\narg=r.xml\narg=dx510diag\narg=x\n" + env);
   EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_EQ(one.err, "") << "no build tool's chatter";
+  EXPECT_NE(one.err, "") << "the first run builds, and shows it";
   const auto all = run(s.daq({"check", "all"}, {"REGIO_BENCH=b.toml"}));
   EXPECT_EQ(all.out, head + "arg=all\n" + env);
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.err, "");
+  EXPECT_EQ(all.err, "") << "no build tool's chatter";
   const auto help = run(s.daq({"check", "--help"}));
   EXPECT_EQ(help.out, head + "arg=--help\nREGIO_BENCH=\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n");
 }
