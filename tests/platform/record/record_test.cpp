@@ -85,10 +85,11 @@ struct ProgramCase {
   const char* keys;
 };
 
-// The sampling checks end at their prompt with E; the others need no key.
+// The sampling checks end at their prompt with E (vx428chk first takes its
+// number of XB-300 boards); the others need no key.
 const ProgramCase kPrograms[] = {
     {"vx424chk", "E"}, {"hm230chk", "E"}, {"vx412chk", "E"}, {"vx420chk", "E"},  {"vx416chk", "E"},
-    {"vx422chk", "E"}, {"vx414chk", "E"}, {"vx410chk", "E"}, {"vx428chk", "E"},  {"vx418chk", "E"},
+    {"vx422chk", "E"}, {"vx414chk", "E"}, {"vx410chk", "E"}, {"vx428chk", "8E"}, {"vx418chk", "E"},
     {"vx426chk", "E"}, {"hm236diag", ""}, {"vx420diag", ""}, {"vx414diag", ""},  {"vx424diag", ""},
     {"hm230diag", ""}, {"vx412diag", ""}, {"vx418diag", ""}, {"vx424bdiag", ""}, {"vx416diag", ""},
     {"hm232diag", ""}, {"hm234diag", ""}, {"vx410diag", ""}, {"vx422diag", ""},  {"dx510diag", ""},
@@ -403,20 +404,13 @@ TEST(Compare, ASelfTestOnAFaultyBenchGoesAnotherWay) {
 // and DAQ_WINE): the recording Regio32.dll in front of the bench DLL, set up
 // as a technician sets it up (the real library beside it as
 // Regio32_real.dll), records a Windows program's run; the Linux program
-// replays it to the same output and status.
-struct WindowsCase {
-  const char* program;
-  const char* keys;
-};
-
-void PrintTo(const WindowsCase& c, std::ostream* os) { *os << c.program; }
-
-class UnderWine : public testing::TestWithParam<WindowsCase> {};
+// replays it to the same output and status; every console program.
+class UnderWine : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(UnderWine, ARecordingReplaysTheSameOnLinux) {
   if (!ts::windows_programs()) GTEST_SKIP() << "runs in the Windows build's tests under Wine";
   const std::string windows = std::getenv("DAQ_WINDOWS_BUILD");
-  const WindowsCase& c = GetParam();
+  const ProgramCase& c = GetParam();
   const std::string folder = new_file("-technician");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   write(folder + "/Regio32.dll", slurp(windows + "/record/Regio32.dll"));
@@ -437,8 +431,7 @@ TEST_P(UnderWine, ARecordingReplaysTheSameOnLinux) {
   EXPECT_NE(dump.out.find("# system=windows\n"), std::string::npos);
 }
 
-const WindowsCase kWindowsCases[] = {{"vx424chk", "E"}, {"vx424diag", ""}, {"dx510diag", ""}};
-INSTANTIATE_TEST_SUITE_P(Windows, UnderWine, testing::ValuesIn(kWindowsCases),
-                         [](const testing::TestParamInfo<WindowsCase>& p) { return p.param.program; });
+INSTANTIATE_TEST_SUITE_P(Windows, UnderWine, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<ProgramCase>& p) { return p.param.program; });
 
 }  // namespace
