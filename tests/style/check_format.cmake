@@ -1,11 +1,11 @@
-# Fails when a C++ source of the tree differs from what .clang-format makes
+# Fails when a C or C++ source of the tree differs from what .clang-format makes
 # of it, and names the files. SOURCE_DIR: the tree; CLANG_FORMAT: the tool.
 file(GLOB_RECURSE sources LIST_DIRECTORIES false
      ${SOURCE_DIR}/console/*.cpp ${SOURCE_DIR}/console/*.h
      ${SOURCE_DIR}/platform/*.cpp ${SOURCE_DIR}/platform/*.h
      ${SOURCE_DIR}/panels/*.cpp ${SOURCE_DIR}/panels/*.h
      ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h
-     ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h)
+     ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.c)
 list(LENGTH sources count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no sources found under ${SOURCE_DIR}")

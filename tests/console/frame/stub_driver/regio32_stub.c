@@ -7,12 +7,12 @@
 
 #include <stddef.h>
 
-int32_t Open_Driver(int32_t *device_table) {
+int32_t Open_Driver(int32_t* device_table) {
   device_table[2] = 0x10A;
   return 0;
 }
 
-int32_t Start_Driver(int32_t slot, int32_t mode, int32_t *io_base) {
+int32_t Start_Driver(int32_t slot, int32_t mode, int32_t* io_base) {
   if (slot != 2 || mode != 2 || io_base == NULL) return 99;
   *io_base = 0x300;
   return 0;
@@ -35,9 +35,9 @@ int32_t ReadByte(int32_t io_base, int32_t offset) {
 void WriteByte(int32_t io_base, int32_t offset, int32_t value) { (void)io_base, (void)offset, (void)value; }
 int32_t ReadWord(int32_t io_base, int32_t offset) { return ReadByte(io_base, offset); }
 void WriteWord(int32_t io_base, int32_t offset, int32_t value) { (void)io_base, (void)offset, (void)value; }
-void ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t *buffer) {
+void ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
   for (int32_t i = 0; i < count; ++i) buffer[i] = (uint8_t)ReadByte(io_base, offset);
 }
-void ReadWordBlock(int32_t io_base, int32_t offset, int32_t count, uint16_t *buffer) {
+void ReadWordBlock(int32_t io_base, int32_t offset, int32_t count, uint16_t* buffer) {
   for (int32_t i = 0; i < count; ++i) buffer[i] = (uint16_t)ReadWord(io_base, offset);
 }
