@@ -10,10 +10,11 @@
 //   Stop_Driver   1  driver not open      5  no started board at that I/O base
 //   Close_Driver  1  driver not open
 //
-// The calls cost virtual time (virtual_time.h). A register read is answered
-// in one inlined path down to the board's status register; everything else
-// (the trace, the bench file's interrupt, a due pacer pulse) is one
-// predicted branch away from it.
+// The calls cost virtual time (virtual_time.h). A read that repeats a busy
+// poll is answered from the poll alone, any other status read in one
+// inlined path down to the board's status register; everything else (the
+// trace, the bench file's interrupt, a due pacer pulse) is one predicted
+// branch away from them.
 #include "regio32.h"
 
 #include <errno.h>
@@ -298,7 +299,7 @@ void board_write(Board& b, int32_t offset, uint32_t value, bool byte, uint64_t n
   if (b == nullptr) {
     const uint16_t open = byte ? 0xFF : 0xFFFF;
     g.no_register = false;
-    g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, open, true, UINT64_MAX);
+    g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, open, true, false, UINT64_MAX);
     return open;
   }
   b->effects = 0;
@@ -306,7 +307,7 @@ void board_write(Board& b, int32_t offset, uint32_t value, bool byte, uint64_t n
   const uint8_t effects = b->effects;
   g.no_register = (effects & Board::kNoRegister) != 0;
   g.time.clock_ns = read_made(g.time, g.time.clock_ns, io_base, offset, byte, value, (effects & Board::kActed) == 0,
-                              b->next_event_ns());
+                              int64_t{offset} == b->quick_status[byte], b->next_event_ns());
   return value;
 }
 
@@ -372,9 +373,9 @@ template <bool kByte>
 // The end of a quick read: the clock moved on, as a poll or as work.
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t quick_read_made(const Board& b, int32_t io_base, int32_t offset, uint64_t now,
-                                                      uint16_t value, bool pure) {
+                                                      uint16_t value, bool pure, bool status) {
   const uint64_t clock =
-      read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, b.next_event_ns());
+      read_made(g.time, now + g.time.access_ns, io_base, offset, kByte, value, pure, status, b.next_event_ns());
   g.time.clock_ns = clock;
   if (clock >= g.time.interrupt_ns) [[unlikely]]
     return interrupted(value);
@@ -385,7 +386,7 @@ template <bool kByte>
 template <bool kByte>
 [[gnu::noinline]] int32_t data_read(Board& b, int32_t io_base, int32_t offset, uint64_t now) {
   const uint16_t value = pop_sample(b);
-  return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0);
+  return quick_read_made<kByte>(b, io_base, offset, now, value, b.effects == 0, false);
 }
 
 // The same for the scan and counting patterns of a store with samples and
@@ -396,7 +397,7 @@ template <bool kByte>
   Stretch& s = b.store.front();
   const uint16_t value = pattern_code(b, s);
   take_sample(b, s);
-  return quick_read_made<kByte>(b, io_base, offset, now, value, false);
+  return quick_read_made<kByte>(b, io_base, offset, now, value, false, false);
 }
 
 // A quick read at which a pacer pulse is due: the pulses first.
@@ -405,17 +406,33 @@ template <bool kByte>
   b.now_ns = now;
   pulses_until(b, now);
   if (int64_t{offset} == b.status_at)
-    return quick_read_made<kByte>(b, io_base, offset, now, b.status(), b.effects == 0);
+    return quick_read_made<kByte>(b, io_base, offset, now, b.status(), b.effects == 0, true);
   return data_read<kByte>(b, io_base, offset, now);
 }
 
-// The reads every poll makes, a status or data read of the register's own
-// width with no trace: the status read answered here, the data read and a
+// A repeat of the poll under way, in the trace.
+template <bool kByte>
+[[gnu::noinline]] int32_t traced_poll_repeat(int32_t io_base, int32_t offset) {
+  const uint16_t value = g.time.poll_value;
+  trace_register(kByte ? Trace::ReadByte : Trace::ReadWord, io_base, offset, value);
+  return value;
+}
+
+// The reads every poll makes: a repeat of the poll under way answered from
+// the poll (and counted in the trace's fold); a status or data read of the
+// register's own width with no trace answered here, the data read and a
 // due pulse one jump away (a jump: the path saves no register); everything
 // else through traced_read().
 template <bool kByte>
 [[gnu::always_inline]] inline int32_t read_call(int32_t io_base, int32_t offset) {
-  if (on_owner_thread() && g.trace_state == kTraceOff) {
+  if (!on_owner_thread()) [[unlikely]]
+    return traced_read<kByte>(io_base, offset);
+  if (poll_repeats<kByte>(g.time, io_base, offset)) [[likely]] {
+    poll_repeat(g.time);
+    if (g.trace_state != kTraceOff) return traced_poll_repeat<kByte>(io_base, offset);
+    return g.time.poll_value;
+  }
+  if (g.trace_state == kTraceOff) {
     Board* const b = board_at(io_base);
     if (b != nullptr) {
       const uint64_t now = g.time.clock_ns;
@@ -423,7 +440,7 @@ template <bool kByte>
       if (status || int64_t{offset} == b->quick_data[kByte]) {
         b->effects = 0;
         if (now >= b->next_pulse_ns) return read_after_pulses<kByte>(*b, io_base, offset, now);
-        if (status) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true);
+        if (status) return quick_read_made<kByte>(*b, io_base, offset, now, b->status(), true, true);
         return quick_data_read<kByte>(*b, io_base, offset, now);
       }
     }

@@ -12,6 +12,12 @@
 // on to whichever comes first. Every value a program reads is the one it
 // would read polling at full speed; only the number of polls differs.
 //
+// Once a repeated status read has reached a millisecond, the poll is
+// known: the same read again, made before the millisecond after, answers
+// the same and reaches that millisecond, as long as no pulse and no
+// interrupt comes first. Such a read is answered from the poll alone
+// (poll_repeats, poll_repeat): one step of the clock, no board.
+//
 // These run on every driver call: inline, and without a division but by
 // constants.
 #pragma once
@@ -43,6 +49,16 @@ struct VirtualTime {
   // time; 0: to be worked out.
   uint64_t next_ms_ns = 0;
   uint64_t next_ms_count = 0;  // next_ms_ns in milliseconds
+  // The busy poll under way: the status read it repeats by width (I/O
+  // base << 32 | offset; 0: none, no board is at I/O base 0), its answer,
+  // and its next repeat: made before poll_before_ns, it reaches the next
+  // millisecond, poll_before_ns + access_ns (0: no poll); so up to
+  // poll_last_ns, where that would meet the board's next pulse or the
+  // interrupt.
+  uint64_t poll_key[2] = {};
+  uint64_t poll_before_ns = 0;
+  uint64_t poll_last_ns = 0;
+  uint16_t poll_value = 0;
 
   static constexpr uint32_t kByteRead = 1u << 16;
   static constexpr uint32_t kValidRead = 1u << 17;
@@ -62,6 +78,11 @@ inline uint64_t access_at(VirtualTime& t) {
 inline void busy(VirtualTime& t) {
   t.last_read = 0;
   t.last_was_tick = false;
+  t.poll_before_ns = 0;
+}
+
+inline uint64_t read_key(int32_t io_base, int32_t offset) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(io_base)) << 32 | static_cast<uint32_t>(offset);
 }
 
 // The first millisecond after clock_ns.
@@ -79,21 +100,57 @@ inline uint64_t next_ms(VirtualTime& t, uint64_t clock_ns) {
   return next;
 }
 
+// A repeated status read that has brought the clock to clock_ns: a poll
+// under way when that is the next millisecond and the one after comes
+// before the board's next event and the interrupt.
+inline void poll_made(VirtualTime& t, uint64_t at, bool byte, uint16_t value, uint64_t clock_ns,
+                      uint64_t next_event_ns) {
+  const uint64_t target = clock_ns + kNsPerMs;
+  const uint64_t limit = std::min(next_event_ns, t.interrupt_ns - 1);
+  if (clock_ns != t.next_ms_ns || target > limit || t.access_ns >= kNsPerMs) return;
+  t.poll_key[byte] = at;
+  t.poll_key[!byte] = 0;
+  t.poll_value = value;
+  t.poll_before_ns = target - t.access_ns;
+  t.poll_last_ns = limit - t.access_ns;
+}
+
 // A read that changed nothing on the board (`pure`) and repeats the read
 // before it, answer and all, is a busy poll: the clock moves on to the
 // board's next event or the tick's next millisecond, whichever comes first.
 // Takes the clock after the read and gives it back moved on, so that the
-// caller stores it once.
+// caller stores it once. `status`: a status read that reaches no fault of
+// the bench file, whose answer only an access or a pulse changes.
 inline uint64_t read_made(VirtualTime& t, uint64_t clock_ns, int32_t io_base, int32_t offset, bool byte, uint16_t value,
-                          bool pure, uint64_t next_event_ns) {
-  const uint64_t at = static_cast<uint64_t>(static_cast<uint32_t>(io_base)) << 32 | static_cast<uint32_t>(offset);
+                          bool pure, bool status, uint64_t next_event_ns) {
+  const uint64_t at = read_key(io_base, offset);
   const uint32_t read = pure ? (value | (byte ? VirtualTime::kByteRead : 0) | VirtualTime::kValidRead) : 0;
   const bool repeat = read != 0 && read == t.last_read && at == t.last_read_at;
   t.last_was_tick = false;
   t.last_read = read;
   t.last_read_at = at;
-  if (repeat) clock_ns = std::max(clock_ns, std::min(next_event_ns, next_ms(t, clock_ns)));
+  t.poll_before_ns = 0;
+  if (!repeat) return clock_ns;
+  clock_ns = std::max(clock_ns, std::min(next_event_ns, next_ms(t, clock_ns)));
+  if (status) poll_made(t, at, byte, value, clock_ns, next_event_ns);
   return clock_ns;
+}
+
+// The read repeats the poll under way, made before the poll's next
+// millisecond, and that comes before the board's next event.
+template <bool kByte>
+inline bool poll_repeats(const VirtualTime& t, int32_t io_base, int32_t offset) {
+  return t.clock_ns < t.poll_before_ns && read_key(io_base, offset) == t.poll_key[kByte] &&
+         t.poll_before_ns <= t.poll_last_ns;
+}
+
+// Such a read (its answer: poll_value): the clock reaches the poll's
+// millisecond, and the next repeat will reach the one after.
+inline void poll_repeat(VirtualTime& t) {
+  const uint64_t before = t.poll_before_ns;
+  t.clock_ns = before + t.access_ns;
+  t.last_was_tick = false;
+  t.poll_before_ns = before + kNsPerMs;
 }
 
 inline void control_call(VirtualTime& t) {

@@ -1,7 +1,7 @@
 // Speed of the bench. The read path, as ratios to a plain call into a shared
-// library measured in the same run (BM_PlainCall first, then the reads; the
-// counter `x_plain_call` is the ratio): an untraced status read of an idle
-// board and of a pacing one, a data read, and one read traced and untraced.
+// library measured alongside (the counter `x_plain_call`): an untraced
+// status read of an idle board and of a pacing one, a data read, and the
+// status read of the idle board traced.
 // Then the two cases that weigh most in virtual time: a status poll that a
 // program traces (one folded trace line for a million reads), and the slowest
 // self-test there is, an HM-230-16MW filled by pacing and drained sample by
@@ -13,12 +13,14 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench_fixture.h"
 #include "regio32.h"
 
 extern "C" int32_t Plain_Call(int32_t io_base, int32_t offset);
+extern "C" int32_t Step_Call(int32_t io_base, int32_t offset);
 
 namespace {
 
@@ -35,51 +37,62 @@ int32_t open_one(const std::string& model, bool traced) {
   return base;
 }
 
-// Thread CPU time in ns: the figures stay put on a loaded machine.
-double cpu_ns() {
+// Monotonic time in ns. A loop that another program or the system
+// interrupts only takes longer, so the fastest of many loops is the cost of
+// the code itself.
+double now_ns() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-// CPU nanoseconds per call of a loop of `calls` calls, each waiting for the
-// answer of the one before, as a poll does: the offset of the next call
-// depends on it (it adds 0, which the compiler cannot know).
+// A loop of `calls` calls, each waiting for the answer of the one before,
+// as a poll does: the offset of the next call depends on it (it adds 0,
+// which the compiler cannot know). The time it takes in ns.
 template <typename Call>
-double ns_per_call(benchmark::State& state, int calls, Call call) {
-  const double start = cpu_ns();
+double timed_loop(int calls, Call call) {
+  const double start = now_ns();
   int32_t answer = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < calls; ++i) answer = call(answer >> 16);
-  }
+  for (int i = 0; i < calls; ++i) answer = call(answer >> 16);
   benchmark::DoNotOptimize(answer);
-  state.SetItemsProcessed(state.iterations() * calls);
-  return (cpu_ns() - start) / static_cast<double>(state.iterations() * calls);
+  return now_ns() - start;
 }
 
-constexpr int kCalls = 1000;
-double g_plain_ns = 0;  // BM_PlainCall's figure, for the ratios of the others
-
-void ratio(benchmark::State& state, double ns) {
-  state.counters["cpu_ns_per_call"] = ns;
-  if (g_plain_ns > 0) state.counters["x_plain_call"] = ns / g_plain_ns;
-}
+constexpr int kCalls = 10'000;
 
 // The yardstick: a call into a shared library that answers at once
 // (0xD000 ^ offset, so that the next offset adds 0 as well).
-void BM_PlainCall(benchmark::State& state) {
-  int32_t base = 0xD000;
-  benchmark::DoNotOptimize(base);
-  g_plain_ns = ns_per_call(state, kCalls, [&](int32_t zero) { return Plain_Call(base, 0x0A + zero); });
-  state.counters["cpu_ns_per_call"] = g_plain_ns;
+int32_t plain_call(int32_t zero) { return Plain_Call(0xD000, 0x0A + zero); }
+
+// The ns a call takes, and its ratio to a plain call: loops of the call and
+// of the plain call take turns, and the fastest loop of each counts (on a
+// shared machine single loops may take twice as long).
+template <typename Call>
+void per_call(benchmark::State& state, Call call) {
+  double ns = 1e300, plain_ns = 1e300;
+  for (auto _ : state) {
+    plain_ns = std::min(plain_ns, timed_loop(kCalls, plain_call));
+    ns = std::min(ns, timed_loop(kCalls, call));
+  }
+  state.counters["ns_per_call"] = ns / kCalls;
+  state.counters["x_plain_call"] = ns / plain_ns;
 }
+
+void BM_PlainCall(benchmark::State& state) { per_call(state, plain_call); }
 BENCHMARK(BM_PlainCall);
+
+// The floor of a driver call: one that steps a stored value on, as the
+// clock is stepped (the next call's step waits for this one's store).
+void BM_StepCall(benchmark::State& state) {
+  per_call(state, [](int32_t zero) { return Step_Call(0xD000, 0x0A + zero); });
+}
+BENCHMARK(BM_StepCall);
 
 // The status register of an idle VX-426: every read a busy poll.
 void BM_StatusRead(benchmark::State& state) {
   const int32_t base = open_one("VX-426", false);
   if (base < 0) state.SkipWithError("the bench did not open");
-  ratio(state, ns_per_call(state, kCalls, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); }));
+  per_call(state, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); });
   Close_Driver();
 }
 BENCHMARK(BM_StatusRead);
@@ -94,7 +107,7 @@ void BM_StatusReadPacing(benchmark::State& state) {
   WriteWord(base, 0x12, 1000);
   WriteWord(base, 0x12, 0);
   WriteWord(base, 0x06, 0x81);
-  ratio(state, ns_per_call(state, kCalls, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); }));
+  per_call(state, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); });
   Close_Driver();
 }
 BENCHMARK(BM_StatusReadPacing);
@@ -106,10 +119,10 @@ void BM_DataRead(benchmark::State& state) {
   if (base < 0) state.SkipWithError("the bench did not open");
   WriteWord(base, 0x00, 1023);  // 1024 channels a scan
   int n = 0;
-  ratio(state, ns_per_call(state, kCalls, [&](int32_t zero) {
-          if (n++ % 1024 == 0) ReadWord(base, 0x0C);
-          return ReadWord(base, 0x00 + zero);
-        }));
+  per_call(state, [&](int32_t zero) {
+    if (n++ % 1024 == 0) ReadWord(base, 0x0C);
+    return ReadWord(base, 0x00 + zero);
+  });
   Close_Driver();
 }
 BENCHMARK(BM_DataRead);
@@ -130,26 +143,15 @@ void BM_TracedPoll(benchmark::State& state) {
 }
 BENCHMARK(BM_TracedPoll)->Unit(benchmark::kMillisecond);
 
-// One traced status read in a poll that the trace folds into one line: the
-// read path with the trace on (compare with an untraced read and a plain
-// library call of the same run).
-void BM_TracedRead(benchmark::State& state) {
+// The status read of BM_StatusRead with the trace on: a poll that the trace
+// folds into one line.
+void BM_StatusReadTraced(benchmark::State& state) {
   const int32_t base = open_one("VX-426", true);
   if (base < 0) state.SkipWithError("the bench did not open");
-  for (auto _ : state) benchmark::DoNotOptimize(ReadWord(base, 0x0A));
+  per_call(state, [&](int32_t zero) { return ReadWord(base, 0x0A + zero); });
   Close_Driver();
-  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TracedRead);
-
-void BM_UntracedRead(benchmark::State& state) {
-  const int32_t base = open_one("VX-426", false);
-  if (base < 0) state.SkipWithError("the bench did not open");
-  for (auto _ : state) benchmark::DoNotOptimize(ReadWord(base, 0x0A));
-  Close_Driver();
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_UntracedRead);
+BENCHMARK(BM_StatusReadTraced);
 
 uint32_t tick() { return Regio_Tick_ms(); }
 

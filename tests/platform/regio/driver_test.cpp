@@ -285,6 +285,84 @@ TEST_F(Driver, ABusyPollRunsOnToTheNextPulseOrMillisecond) {
   EXPECT_GE(reads, 500u);
 }
 
+// A status poll of an idle VX-426 (500 ns an access, 20 ns a tick read):
+// the first repeat runs on to the next millisecond, every repeat after it a
+// millisecond further, as long as it is made before that millisecond; any
+// other access starts the poll again.
+TEST_F(Driver, APollRunsAMillisecondARepeatUntilSomethingElseComes) {
+  ASSERT_EQ(open(one_board("VX-426")), 0);
+  int32_t base = 0;
+  ASSERT_EQ(Start_Driver(0, 2, &base), 0);
+  ASSERT_EQ(Regio_Clock_ns(0), 100'000u) << "Open_Driver and Start_Driver";
+  struct Step {
+    const char* call;
+    uint64_t clock_after;
+    const char* why;
+  };
+  const Step steps[] = {
+      {"status", 100'500, "the first read"},
+      {"status", 1'000'000, "a repeat: the next millisecond"},
+      {"status", 2'000'000, "a repeat: the millisecond after"},
+      {"tick", 2'000'020, "a tick read"},
+      {"status", 3'000'000, "a repeat with a tick read between"},
+      {"+999000", 3'999'000, "the clock moved on"},
+      {"status", 4'000'000, "made at 3'999'000, done before the millisecond"},
+      {"+999600", 4'999'600, "the clock moved on"},
+      {"status", 6'000'000, "done past 5'000'000: the millisecond after that"},
+      {"status", 7'000'000, "a repeat"},
+      {"no board", 7'000'500, "a read where no board answers"},
+      {"status", 7'001'000, "the read before was another: no repeat"},
+      {"status", 8'000'000, "a repeat"},
+      {"write", 8'000'500, "a write"},
+      {"status", 8'001'000, "a write between: no repeat"},
+      {"status", 9'000'000, "a repeat"},
+      {"byte", 9'000'500, "the status register's low byte"},
+      {"status", 9'001'000, "the read before was of the other width: no repeat"},
+      {"status", 10'000'000, "a repeat"},
+  };
+  for (const Step& s : steps) {
+    const std::string call = s.call;
+    if (call == "status") {
+      EXPECT_EQ(ReadWord(base, 0x0A), 0x1202) << "the constant high byte, below half";
+    } else if (call == "tick") {
+      Regio_Tick_ms();
+    } else if (call[0] == '+') {
+      Regio_Clock_ns(std::stoull(call.substr(1)));
+    } else if (call == "no board") {
+      EXPECT_EQ(ReadWord(0xD700, 0x0A), 0xFFFF);
+    } else if (call == "write") {
+      WriteWord(base, 0x0A, 0x20);
+    } else if (call == "byte") {
+      EXPECT_EQ(ReadByte(base, 0x0A), 0x02);
+    }
+    EXPECT_EQ(Regio_Clock_ns(0), s.clock_after) << s.why;
+  }
+}
+
+// The same poll without a tick read between its reads stops at the pulse
+// that ends it, whether it comes on a millisecond or between two.
+TEST_F(Driver, APollWithoutTicksStopsAtThePulse) {
+  struct Case {
+    uint64_t start_ns;  // when the pacer starts: the pulse comes 100 ms later
+  };
+  for (const Case c : {Case{102'000}, Case{1'000'000}}) {
+    ASSERT_EQ(open(one_board("VX-426")), 0);
+    int32_t base = 0;
+    ASSERT_EQ(Start_Driver(0, 2, &base), 0);
+    WriteWord(base, 0x00, 0);
+    WriteWord(base, 0x10, 0);
+    WriteWord(base, 0x12, 0x0900);
+    WriteWord(base, 0x12, 0x003D);  // 10 Hz
+    Regio_Clock_ns(c.start_ns - Regio_Clock_ns(0));
+    WriteWord(base, 0x06, 0x81);  // pulse 0
+    WriteWord(base, 0x0A, 0x20);
+    uint32_t polls = 0;
+    while ((ReadWord(base, 0x0A) & 0x20) == 0) ++polls;
+    EXPECT_EQ(Regio_Clock_ns(0), c.start_ns + 100'000'000 + 500) << "the read at the pulse saw it";
+    EXPECT_LT(polls, 110u);
+  }
+}
+
 TEST_F(Driver, ClockIsTheSameOnEveryRun) {
   uint64_t first = 0;
   for (int run = 0; run < 2; ++run) {
