@@ -123,13 +123,17 @@ inline void poll_made(VirtualTime& t, uint64_t at, bool byte, uint16_t value, ui
 // the bench file, whose answer only an access or a pulse changes.
 inline uint64_t read_made(VirtualTime& t, uint64_t clock_ns, int32_t io_base, int32_t offset, bool byte, uint16_t value,
                           bool pure, bool status, uint64_t next_event_ns) {
-  const uint64_t at = read_key(io_base, offset);
-  const uint32_t read = pure ? (value | (byte ? VirtualTime::kByteRead : 0) | VirtualTime::kValidRead) : 0;
-  const bool repeat = read != 0 && read == t.last_read && at == t.last_read_at;
   t.last_was_tick = false;
+  t.poll_before_ns = 0;
+  if (!pure) {  // work: the next read repeats nothing
+    t.last_read = 0;
+    return clock_ns;
+  }
+  const uint64_t at = read_key(io_base, offset);
+  const uint32_t read = value | (byte ? VirtualTime::kByteRead : 0) | VirtualTime::kValidRead;
+  const bool repeat = read == t.last_read && at == t.last_read_at;
   t.last_read = read;
   t.last_read_at = at;
-  t.poll_before_ns = 0;
   if (!repeat) return clock_ns;
   clock_ns = std::max(clock_ns, std::min(next_event_ns, next_ms(t, clock_ns)));
   if (status) poll_made(t, at, byte, value, clock_ns, next_event_ns);
