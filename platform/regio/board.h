@@ -27,13 +27,16 @@ inline constexpr uint16_t kDxStartFlag = 0x40;
 inline constexpr uint16_t kDxEndFlag = 0x80;
 
 // When the scans of a stretch were converted: scan s at t0_ns + (s - scan0)
-// * division x 10^15 / rate ns, or every scan at t0_ns when division is 0.
+// * division x 10^15 / rate ns (rounded down), or every scan at t0_ns when
+// division is 0.
 struct Timing {
   uint64_t t0_ns = 0;
   uint64_t division = 0;
   uint64_t rate = 0;  // clock Hz x (10^6 + its error in ppm)
   uint32_t scan0 = 0;
-  uint64_t id = 0;  // one per pacer start, division change or manual sampling
+  uint64_t id = 0;           // one per pacer start, division change or manual sampling
+  uint64_t period_ns = 0;    // division x 10^15 / rate, whole ...
+  uint64_t period_rest = 0;  // ... and the rest, in 1 / rate ns
 };
 
 // A run of samples in the store, converted one after another and all kept.
@@ -44,6 +47,13 @@ struct Stretch {
   uint32_t channel = 0;
   uint32_t scan_len = 1;
   Timing timing;
+  // Boards with inputs: the conversion time of scan timed_scan since t0_ns,
+  // whole ns and the rest in 1 / rate ns, stepped on scan by scan as the
+  // samples are read.
+  bool timed = false;
+  uint32_t timed_scan = 0;
+  uint64_t scan_whole = 0;
+  uint64_t scan_rest = 0;
 };
 
 // The store's stretches, oldest first: a ring that grows when it must and
@@ -219,7 +229,7 @@ inline uint16_t sample_code(uint32_t scan, uint32_t channel) {
 // follows the sample's sequence number.
 uint16_t input_code(const Input& input, uint64_t t_ns, uint64_t seq, uint32_t channel);
 // The code of a stretch's next sample on a board with inputs.
-uint16_t input_sample_code(const Board& b, const Stretch& s);
+uint16_t input_sample_code(const Board& b, Stretch& s);
 
 // The code of a stretch's next sample in the scan or counting pattern.
 inline uint16_t pattern_code(const Board& b, const Stretch& s) {

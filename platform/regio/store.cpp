@@ -53,17 +53,34 @@ constexpr double kMvPerCode = 0.3125;
 // 10^9 ns a second, times the 10^6 of the ppm scale.
 constexpr u128 kPeriodScale = u128{1'000'000'000u} * 1'000'000u;
 
-// The conversion time of a stretch's next scan (inputs only).
-uint64_t scan_time_ns(const Stretch& s) {
+// The conversion time of a stretch's next scan (inputs only): stepped on
+// from the scan before by one period, without a division; worked out by one
+// where the stretch is read from a scan it has not timed yet.
+uint64_t scan_time_ns(Stretch& s) {
   const Timing& t = s.timing;
   if (t.division == 0 || t.rate == 0) return t.t0_ns;
   const uint32_t k = s.scan - t.scan0;
-  return t.t0_ns + static_cast<uint64_t>(static_cast<u128>(k) * t.division * kPeriodScale / t.rate);
+  if (s.timed && s.scan == s.timed_scan + 1 && k != 0) {
+    s.scan_rest += t.period_rest;  // both below rate: no overflow
+    s.scan_whole += t.period_ns;
+    if (s.scan_rest >= t.rate) {
+      s.scan_rest -= t.rate;
+      ++s.scan_whole;
+    }
+  } else if (!s.timed || s.scan != s.timed_scan) {
+    const u128 offset = static_cast<u128>(k) * t.division * kPeriodScale;
+    const u128 whole = offset / t.rate;
+    s.scan_whole = static_cast<uint64_t>(whole);
+    s.scan_rest = static_cast<uint64_t>(offset - whole * t.rate);
+  }
+  s.timed = true;
+  s.timed_scan = s.scan;
+  return t.t0_ns + s.scan_whole;
 }
 
 }  // namespace
 
-uint16_t input_sample_code(const Board& b, const Stretch& s) {
+uint16_t input_sample_code(const Board& b, Stretch& s) {
   static const Input kGrounded{};
   const std::vector<Input>& inputs = b.setup->inputs;
   const Input& in = s.channel < inputs.size() ? inputs[s.channel] : kGrounded;
@@ -123,7 +140,7 @@ bool convert(Board& b, uint64_t n, const Timing& timing) {
 }
 
 Timing pacer_timing(const Board& b) {
-  return Timing{b.pace_start_ns, b.division, b.pace_rate, b.pace_scan0, b.pace_timing};
+  return Timing{b.pace_start_ns, b.division, b.pace_rate, b.pace_scan0, b.pace_timing, b.period_ns, b.period_rest};
 }
 
 Timing manual_timing(Board& b) { return Timing{b.now_ns, 0, 0, b.tail_scan, ++b.timings}; }

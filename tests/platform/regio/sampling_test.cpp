@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_fixture.h"
+#include "u128.h"
 
 namespace {
 
@@ -511,6 +512,34 @@ noise = 10
     EXPECT_EQ(a.rd(0x00), 0x8000) << "no input: 0 mV";
   }
   EXPECT_NE(noise[0], noise[1]);
+}
+
+// Scan k of a paced run converts at the start write's time + k x division x
+// 10^15 / (clock Hz x (10^6 + ppm)) ns, rounded down, to the nanosecond over
+// hundreds of scans of a period that is no whole number of nanoseconds: a
+// sine of 1 us moves 200 codes a nanosecond.
+TEST_F(Sampling, InputsFollowEveryScansConversionTime) {
+  const Access a(Layout::Word, start(one_board("VX-418", R"(clock_ppm = 7
+[[board.input]]
+ch = 0
+sine = { amplitude = 10000, period_ms = 0.001 }
+)")));
+  a.wr(0x00, 0x0001);  // channels 0 and 1
+  a.wr(0x10, 0x00);    // 40 MHz
+  a.wr(0x12, 3);       // 13.3 MHz: 74.9995 ns a scan
+  a.wr(0x12, 0);
+  const uint64_t t0 = Regio_Clock_ns(0);
+  a.wr(0x06, 0x81);
+  regio_test::clock_us(37);
+  a.wr(0x06, 0x00);  // at t0 + 37.5 us: 501 scans, 1002 samples, all in the FIFO
+  const regio::u128 rate = regio::u128{40'000'000} * 1'000'007;
+  for (uint64_t k = 0; k < 501; ++k) {
+    const uint64_t t = t0 + static_cast<uint64_t>(regio::u128{k} * 3 * 1'000'000'000'000'000 / rate);
+    const double mv = 10000 * std::sin(2 * 3.14159265358979323846 * (static_cast<double>(t) / 1e6) / 0.001);
+    ASSERT_EQ(a.rd(0x00), 0x8000 + static_cast<int32_t>(std::nearbyint(mv / 0.3125))) << "scan " << k;
+    ASSERT_EQ(a.rd(0x00), 0x8000) << "scan " << k << ": channel 1 has no input";
+  }
+  EXPECT_EQ(a.rd(0x0A) & 0x01, 0) << "the FIFO is empty";
 }
 
 TEST_F(Sampling, InputNoiseIsTheSameOnEveryRun) {
