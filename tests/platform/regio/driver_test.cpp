@@ -13,7 +13,21 @@ namespace {
 
 using regio_test::one_board;
 
-class Driver : public regio_test::Bench {};
+class Driver : public regio_test::Bench {
+ protected:
+  // A VX-426 set to pace one channel at 10 Hz (a pulse at the start write,
+  // then every 100 ms): its I/O base.
+  int32_t ten_hertz_board() {
+    if (open(one_board("VX-426")) != 0) return -1;
+    int32_t base = 0;
+    if (Start_Driver(0, 2, &base) != 0) return -1;
+    WriteWord(base, 0x00, 0);
+    WriteWord(base, 0x10, 0);
+    WriteWord(base, 0x12, 0x0900);
+    WriteWord(base, 0x12, 0x003D);
+    return base;
+  }
+};
 
 const char kMixed[] = R"(
 [[board]]
@@ -253,14 +267,8 @@ TEST_F(Driver, TheBenchFileSetsTheAccessCost) {
 }
 
 TEST_F(Driver, ABusyPollRunsOnToTheNextPulseOrMillisecond) {
-  // VX-426 pacing at 10 Hz: pulses at the start write, then every 100 ms
-  ASSERT_EQ(open(one_board("VX-426")), 0);
-  int32_t base = 0;
-  ASSERT_EQ(Start_Driver(0, 2, &base), 0);
-  WriteWord(base, 0x00, 0);
-  WriteWord(base, 0x10, 0);
-  WriteWord(base, 0x12, 0x0900);
-  WriteWord(base, 0x12, 0x003D);
+  const int32_t base = ten_hertz_board();
+  ASSERT_GE(base, 0);
   const uint64_t start = Regio_Clock_ns(0);
   WriteWord(base, 0x06, 0x81);
   WriteWord(base, 0x0A, 0x20);  // clear the clock flag of the first pulse
@@ -346,13 +354,8 @@ TEST_F(Driver, APollWithoutTicksStopsAtThePulse) {
     uint64_t start_ns;  // when the pacer starts: the pulse comes 100 ms later
   };
   for (const Case c : {Case{102'000}, Case{1'000'000}}) {
-    ASSERT_EQ(open(one_board("VX-426")), 0);
-    int32_t base = 0;
-    ASSERT_EQ(Start_Driver(0, 2, &base), 0);
-    WriteWord(base, 0x00, 0);
-    WriteWord(base, 0x10, 0);
-    WriteWord(base, 0x12, 0x0900);
-    WriteWord(base, 0x12, 0x003D);  // 10 Hz
+    const int32_t base = ten_hertz_board();
+    ASSERT_GE(base, 0);
     Regio_Clock_ns(c.start_ns - Regio_Clock_ns(0));
     WriteWord(base, 0x06, 0x81);  // pulse 0
     WriteWord(base, 0x0A, 0x20);
