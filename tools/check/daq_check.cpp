@@ -101,24 +101,23 @@ int run_main(int argc, char** argv) {
     if (named != nullptr && !checked_family(*named)) named = nullptr;
   }
 
+  // From here on Ctrl-C, SIGTERM and SIGHUP end the run with its records.
+  catch_interrupt();
   Context c;
   c.deadline = deadline;
-  std::string why;
-  if (!prepare_records(records, why)) return usage_error(why);
   try {
     if (!station_path.empty()) c.station = read_station(station_path);
   } catch (const std::exception& e) {
     return usage_error(e.what());
   }
-  c.started = local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
 
-  catch_interrupt();
   const Probe probe = probe_boards();
   const std::string folder = own_folder();
   std::vector<Job> jobs;
-  Outcome outcome = Outcome::Pass;
-
-  if (target != "all") {
+  std::string no_boards;  // why the boards could not be checked at all
+  if (probe.no_driver) {
+    no_boards = probe.error;
+  } else if (target != "all") {
     jobs.push_back(
         plan_one(probe, named, named != nullptr && by_name(target) ? executable(folder, target) : target, c.station));
   } else if (probe.own_benches) {
@@ -127,26 +126,49 @@ int run_main(int argc, char** argv) {
       if (checked_family(p)) jobs.push_back(job_for(probe, &p, executable(folder, std::string(p.name))));
     }
   } else if (!probe.error.empty()) {
-    say(c, "\n---- all: ERROR: the boards could not be checked\nproblem: " + probe.error + "\n");
-    outcome = Outcome::NotChecked;
+    no_boards = probe.error;
   } else {
     plan_all(c.station, probe, folder, jobs, c.unserved);
-    if (jobs.empty() && c.unserved.empty()) {
-      say(c, "\n---- all: ERROR: the boards could not be checked\nproblem: no board in the device table\n");
-      outcome = Outcome::NotChecked;
-    }
+    if (jobs.empty() && c.unserved.empty()) no_boards = "no board in the device table";
   }
 
+  // each program's trace in a file of its own when `all` runs several
+  c.trace = programs_trace();
+  c.trace_per_program = target == "all";
+  std::vector<Named> traces;
+  for (Job& job : jobs) {
+    job.trace = c.trace.empty() ? "" : c.trace_per_program ? c.trace + "." + job.name : c.trace;
+    if (!job.trace.empty()) traces.push_back({"the trace of " + job.name, job.trace});
+  }
+  const char* bench = std::getenv("REGIO_BENCH");
+  const std::vector<Named> inputs = {{"the station file", station_path},
+                                     {"the bench file (REGIO_BENCH)", bench == nullptr ? "" : bench}};
+  std::string why;
+  if (!prepare_records(records, inputs, traces, why)) return usage_error(why);
+  if (!records.note.empty()) say(c, "note: " + records.note + "\n");
+  c.started = local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
+
+  Outcome outcome = Outcome::Pass;
+  if (!no_boards.empty()) {
+    say(c, "\n---- " + target + ": ERROR: the boards could not be checked\nproblem: " + no_boards + "\n");
+    outcome = Outcome::NotChecked;
+  }
   for (Job& job : jobs) {
     if (interrupted()) break;
     run_job(c, job);
     summarize(c, job);
     outcome = worse(outcome, job.outcome);
   }
-  for (const std::string& u : c.unserved) say(c, "\nnot checked: " + u + "\n");
+  const bool was_interrupted = interrupted();
+  for (Job& job : jobs) {
+    if (job.ran) continue;
+    not_run(c, job, "not run: the run was stopped by " + interruption());
+    for (const BoardOutcome& o : job.boards)
+      say(c, "\nnot checked: slot " + std::to_string(o.slot) + " (" + o.model + "): " + o.not_checked + "\n");
+  }
+  for (const Unserved& u : c.unserved) say(c, "\nnot checked: " + u.why + "\n");
   if (!c.unserved.empty()) outcome = Outcome::NotChecked;  // a board that no program could check
 
-  const bool was_interrupted = interrupted();
   tally(c, target, jobs, outcome, was_interrupted);
   const bool written = write_records(records, c, jobs);
   if (was_interrupted) return kInterruptedCode;

@@ -479,7 +479,7 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
   if (testing_support::windows_programs()) return;  // no /dev/full
   const auto full = run(check({"--junit", "/dev/full", "dx510diag"}, kDxBoard));
   EXPECT_EQ(full.status, 2) << full.out;
-  EXPECT_EQ(full.err, "daq_check: cannot write /dev/full\n");
+  EXPECT_EQ(full.err, "daq_check: cannot write /dev/full: No space left on device\n");
 }
 
 // A device code that no program serves: listed, not checked, and the
