@@ -144,6 +144,8 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
     const pid_t ended = waitpid(pid, &wstatus, WNOHANG);
     if (ended == pid) {
       if (open) drain(fds[0], r, chunk, sizeof chunk);
+      // stopped: what it left behind in its group goes with it
+      if (kill_at) kill(-pid, SIGKILL);
       break;
     }
     if (!kill_at && (g_interrupted || clock::now() >= due)) {

@@ -210,13 +210,16 @@ History look_at(const std::string& path, std::string& why) {
   char head[4096];
   const size_t n = std::fread(head, 1, sizeof head, f);
   char last = '\n';
-  const bool read = !std::ferror(f) && std::fseek(f, -1, SEEK_END) == 0 && std::fread(&last, 1, 1, f) == 1;
+  errno = 0;
+  const bool read =
+      !std::ferror(f) && (n == 0 || (std::fseek(f, -1, SEEK_END) == 0 && std::fread(&last, 1, 1, f) == 1));
+  const int error = errno;
   std::fclose(f);
-  if (n == 0) return History::Fresh;
   if (!read) {
-    why = "cannot read it";
+    why = reason(error != 0 ? error : EIO);
     return History::Unreadable;
   }
+  if (n == 0) return History::Fresh;
   std::string_view first(head, n);
   if (first.starts_with(kBom)) first.remove_prefix(kBom.size());
   first = first.substr(0, first.find('\n'));
