@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,6 +252,42 @@ TEST(DaqCheckRuns, EachProgramsTraceIsKept) {
   }
   EXPECT_EQ(read_file(trace + ".vx424diag").find("0xD600"), std::string::npos) << "vx424diag starts no DX-510";
   EXPECT_FALSE(fs::exists(trace)) << "no trace of daq_check's own";
+}
+
+// Windows: with no Regio32.dll to be found, what the technician needs to read.
+TEST(DaqCheckRuns, NoDriverLibrarySaysWhatToDo) {
+  if (!testing_support::windows_programs()) GTEST_SKIP() << "Linux links the driver library";
+  const std::string out_path = scratch_dir() + "/no-driver.out";
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("REGIO_") && !entry.starts_with("WINEPATH=")) env_text.emplace_back(entry);
+  }
+  const char* wine = std::getenv("DAQ_WINE");
+  std::vector<std::string> argv_text = {wine != nullptr ? wine : "wine", testing_support::program_path("daq_check"),
+                                        "dx510diag"};
+  std::vector<char*> argv, envp;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // as the suite starts Wine: without address randomisation
+  personality(personality(0xFFFFFFFF) | ADDR_NO_RANDOMIZE);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&files, scratch_dir().c_str());
+  Started s{.out_path = out_path, .err_path = "/dev/null"};
+  ASSERT_EQ(posix_spawnp(&s.pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&files);
+  EXPECT_EQ(finish(s, 120), 2);
+  const std::string out = testing_support::from_windows_text(read_file(out_path));
+  EXPECT_NE(out.find("problem: Regio32.dll not found: install the maker's driver, or for practice put bench\\ on PATH "
+                     "(README.txt, section 6)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("status 53"), std::string::npos) << out;
 }
 
 }  // namespace
