@@ -225,6 +225,12 @@ TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
           << c.name << "\n"
           << r.out;
     }
+    // nor is it a place for the JUnit report
+    const auto refused = run(check({"--log", dir, "--junit", dir + "/history.csv", "dx510diag"}));
+    EXPECT_EQ(refused.status, 2) << c.name;
+    EXPECT_EQ(slashes(refused.err), "daq_check: cannot write " + dir +
+                                        "/history.csv: it is an earlier history of --log " + dir + " " + dir +
+                                        "/history.csv\n");
     EXPECT_EQ(read_file(dir + "/history.csv"), c.old_text) << c.name;
     const std::vector<std::string> rows = lines_of(read_file(dir + "/history-2.csv"));
     ASSERT_EQ(rows.size(), 1u + 2 * 8) << c.name;  // the head once, eight checks a run
