@@ -123,6 +123,7 @@ std::string text_record(std::string_view text, bool whole_file) {
   return crlf;
 }
 
+// There, as a file or as a link (even one to nowhere).
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec)) || fs::exists(path, ec);
