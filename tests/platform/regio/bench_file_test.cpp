@@ -159,12 +159,13 @@ TEST(BenchFile, FullFileGivesItsBench) {
   EXPECT_EQ(b.slots[2].fifo_samples, 99u);
   EXPECT_EQ(b.slots[2].clock_ppm, -250);
   EXPECT_EQ(b.slots[2].dead_clocks, regio::kSecondClockDead);
-  EXPECT_EQ(b.slots[2].fifo, regio::FifoFault::NeverBelowHalf);
+  EXPECT_EQ(b.slots[2].fifo.word, "never_below_half");
+  EXPECT_EQ(b.slots[2].fifo.stuck, regio::Stuck::AtHalf);
   ASSERT_EQ(b.slots[2].reads.size(), 1u);
   EXPECT_TRUE(b.slots[2].reads[0].stuck_bits());
   EXPECT_EQ(b.slots[2].reads[0].set_bits, 0x20);
   EXPECT_EQ(b.slots[2].reads[0].clear_bits, 0x08);
-  EXPECT_EQ(b.slots[0].fifo, regio::FifoFault::None) << "no fault unless the file names one";
+  EXPECT_EQ(b.slots[0].fifo.word, "") << "no fault unless the file names one";
   EXPECT_EQ(b.slots[0].dead_clocks, 0);
   EXPECT_EQ(b.slots[0].fifo_samples, 0u);
   EXPECT_FALSE(b.slots[0].memory_count_fault);
