@@ -46,6 +46,9 @@ struct FifoFault {
   std::string_view word;   // empty: a healthy store
   uint32_t kept_free = 0;  // places the store keeps free, losing what does not fit without the full flag
   Stuck stuck = Stuck::None;
+  // A fault that changes what a data read gives turns the driver's quick
+  // data read off (board.cpp).
+  bool acts_on_reads() const { return stuck != Stuck::None; }
 };
 
 // clang-format off

@@ -18,12 +18,13 @@ namespace {
 // The one place that says which reads may skip the layout: the status
 // register unless an override applies, and the data register of a word
 // layout whose samples are patterns taken from a store with no fault on
-// its reads (a stuck store, or inputs, are pop_sample()'s).
+// its reads (inputs and such faults are pop_sample()'s).
 void quick_reads(Board& b) {
   const Model& m = *b.model;
   const int32_t status = status_offset(m.map);
   b.status_at = b.override_at[static_cast<size_t>(status)] == 0 ? status : Board::kNoQuick;
-  b.quick_samples = !byte_wide(m) && b.override_at[kDataOffset] == 0 && b.data != Data::Inputs && b.stuck_fill == 0;
+  b.quick_samples =
+      !byte_wide(m) && b.override_at[kDataOffset] == 0 && b.data != Data::Inputs && !b.setup->fifo.acts_on_reads();
   const size_t width = byte_wide(m) ? 1 : 0;
   b.quick_status[width] = b.status_at;
   b.quick_data[width] = b.quick_samples ? kDataOffset : Board::kNoQuick;

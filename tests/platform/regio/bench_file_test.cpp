@@ -279,6 +279,29 @@ TEST(BenchFile, EveryModelNameIsKnown) {
   }
 }
 
+// The fault words of the bench file, each read into what it does.
+TEST(BenchFile, EveryFaultWordIsKnown) {
+  struct FifoWord {
+    const char* word;
+    uint32_t kept_free;
+    regio::Stuck stuck;
+  };
+  for (const FifoWord& f :
+       {FifoWord{"never_full", 1, regio::Stuck::None}, FifoWord{"never_below_half", 0, regio::Stuck::AtHalf},
+        FifoWord{"never_empty", 0, regio::Stuck::AtLast}}) {
+    const regio::BenchSetup b = regio::read_bench_file(
+        write_file("fifo.toml", regio_test::one_board("VX-426", std::string("fifo = \"") + f.word + "\"\n")));
+    EXPECT_EQ(b.slots[0].fifo.word, f.word);
+    EXPECT_EQ(b.slots[0].fifo.kept_free, f.kept_free) << f.word;
+    EXPECT_EQ(b.slots[0].fifo.stuck, f.stuck) << f.word;
+  }
+  for (const auto& [word, clocks] : {std::pair<const char*, int>{"base", 0x01}, {"second", 0x02}, {"both", 0x03}}) {
+    const regio::BenchSetup b = regio::read_bench_file(
+        write_file("clock.toml", regio_test::one_board("VX-426", std::string("dead_clock = \"") + word + "\"\n")));
+    EXPECT_EQ(b.slots[0].dead_clocks, clocks) << word;
+  }
+}
+
 // Through the driver: a bad bench fails Open_Driver with -1 and one line.
 class BadBenchOpen : public regio_test::Bench {};
 
