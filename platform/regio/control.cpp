@@ -55,6 +55,16 @@ void at_exit() {
   }
 }
 
+// The line of a control call.
+__attribute__((format(printf, 1, 2))) void trace_control(const char* format, ...) {
+  char text[192];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g.trace.line(text, length < static_cast<int>(sizeof text) ? length : static_cast<int>(sizeof text) - 1);
+}
+
 }  // namespace
 
 // Opens the trace at the first call after start-up or Close_Driver.
@@ -76,20 +86,6 @@ bool trace_start() {
   std::fprintf(stderr, "regio32: %s: %s\n", path, why.c_str());
   return false;
 }
-
-namespace {
-
-// The line of a control call.
-__attribute__((format(printf, 1, 2))) void trace_control(const char* format, ...) {
-  char text[192];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g.trace.line(text, length < static_cast<int>(sizeof text) ? length : static_cast<int>(sizeof text) - 1);
-}
-
-}  // namespace
 
 // A register call that the fold in progress does not take: a new line.
 void trace_new_call(Trace::Kind kind, int32_t io_base, int32_t offset, int32_t value) {
