@@ -33,17 +33,47 @@ struct ReadOverride {
   bool stuck_bits() const { return values.empty(); }
 };
 
-// A FIFO (or HM board memory) that misbehaves.
-enum class FifoFault : uint8_t {
+// The faults of a board's FIFO (or HM board memory), one row per fault: the
+// word the bench file names it by (`fifo = "never_full"`) and what the store
+// does. A new fault is a row here and its behaviour in the board.
+enum class Stuck : uint8_t {
   None,
-  NeverFull,       // takes samples up to one place short of full and loses the rest, no full flag
-  NeverBelowHalf,  // a read at half full gives the sample at the output without removing it
-  NeverEmpty,      // a read of the last sample gives it without removing it
+  AtHalf,  // from half full down, a read gives the sample at the output without removing it
+  AtLast,  // the same for the last sample
 };
 
-// Clock sources that give no pulses.
+struct FifoFault {
+  std::string_view word;   // empty: a healthy store
+  uint32_t kept_free = 0;  // places the store keeps free, losing what does not fit without the full flag
+  Stuck stuck = Stuck::None;
+  // A fault that changes what a data read gives turns the driver's quick
+  // data read off (board.cpp).
+  bool acts_on_reads() const { return stuck != Stuck::None; }
+};
+
+// clang-format off
+inline constexpr FifoFault kFifoFaults[] = {
+  {.word = "never_full",       .kept_free = 1},
+  {.word = "never_below_half", .stuck = Stuck::AtHalf},
+  {.word = "never_empty",      .stuck = Stuck::AtLast},
+};
+// clang-format on
+
+// Clock sources that give no pulses, by the bench file's `dead_clock` word.
 inline constexpr uint8_t kBaseClockDead = 0x01;
 inline constexpr uint8_t kSecondClockDead = 0x02;
+
+struct DeadClock {
+  std::string_view word;
+  uint8_t clocks;
+};
+
+inline constexpr DeadClock kDeadClocks[] = {
+    {"base", kBaseClockDead},
+    {"second", kSecondClockDead},
+    {"both", kBaseClockDead | kSecondClockDead},
+};
+
 inline constexpr int32_t kMinClockPpm = -999'999;
 inline constexpr int32_t kMaxClockPpm = 1'000'000;
 inline constexpr uint32_t kMaxStoreSamples = 16u << 20;  // the largest board memory
@@ -70,7 +100,7 @@ struct BoardSetup {
   uint32_t fifo_samples = 0;  // the store's capacity (FIFO, or FIFO and memory); 0: the model's
   int32_t clock_ppm = 0;      // both clocks run this many millionths fast (negative: slow)
   uint8_t dead_clocks = 0;    // kBaseClockDead, kSecondClockDead
-  FifoFault fifo = FifoFault::None;
+  FifoFault fifo;
   bool memory_count_fault = false;
   uint32_t memory_count = 0;  // with memory_count_fault: what the memory count register counts
   std::vector<ReadOverride> reads;

@@ -29,6 +29,15 @@ std::string model_list() {
   return list;
 }
 
+// The models that take XB-300 expansion boards.
+std::string expandable() {
+  std::string list;
+  for (const Model& m : kModels) {
+    if (m.expansion_channels != 0) list += (list.empty() ? "" : ", ") + std::string(m.name);
+  }
+  return list;
+}
+
 ReadOverride read_override(const config::File& file, const toml::table& t, const Model& model) {
   file.only_keys(t, {"offset", "value", "values", "set", "clear", "after"});
   ReadOverride o;
@@ -110,30 +119,27 @@ void read_data(const config::File& file, const toml::table& t, BoardSetup& board
   for (const toml::table* in : inputs) read_input(file, *in, board, seen);
 }
 
+// The row of a table (kFifoFaults, kDeadClocks) that a key's word names;
+// nullptr when the key is not there. Any other word is an error that lists
+// the table's words.
+template <typename Row, size_t N>
+const Row* word_row(const config::File& file, const toml::table& t, const char* key, const Row (&rows)[N]) {
+  const auto word = file.string(t, key);
+  if (!word) return nullptr;
+  std::string words;
+  for (size_t i = 0; i < N; ++i) {
+    if (rows[i].word == *word) return &rows[i];
+    words += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + ('"' + std::string(rows[i].word) + '"');
+  }
+  file.fail(*t.get(key), "'" + std::string(key) + "' is " + words);
+}
+
 // The self-test faults of a board: its clocks, its FIFO, its memory count.
 void read_board_faults(const config::File& file, const toml::table& t, const Model& model, BoardSetup& board) {
   board.fifo_samples = static_cast<uint32_t>(file.integer(t, "fifo_samples", 2, kMaxStoreSamples).value_or(0));
   board.clock_ppm = static_cast<int32_t>(file.integer(t, "clock_ppm", kMinClockPpm, kMaxClockPpm).value_or(0));
-  if (const auto dead = file.string(t, "dead_clock")) {
-    if (*dead == "base")
-      board.dead_clocks = kBaseClockDead;
-    else if (*dead == "second")
-      board.dead_clocks = kSecondClockDead;
-    else if (*dead == "both")
-      board.dead_clocks = kBaseClockDead | kSecondClockDead;
-    else
-      file.fail(*t.get("dead_clock"), "'dead_clock' is \"base\", \"second\" or \"both\"");
-  }
-  if (const auto fifo = file.string(t, "fifo")) {
-    if (*fifo == "never_full")
-      board.fifo = FifoFault::NeverFull;
-    else if (*fifo == "never_below_half")
-      board.fifo = FifoFault::NeverBelowHalf;
-    else if (*fifo == "never_empty")
-      board.fifo = FifoFault::NeverEmpty;
-    else
-      file.fail(*t.get("fifo"), "'fifo' is \"never_full\", \"never_below_half\" or \"never_empty\"");
-  }
+  if (const DeadClock* dead = word_row(file, t, "dead_clock", kDeadClocks)) board.dead_clocks = dead->clocks;
+  if (const FifoFault* fifo = word_row(file, t, "fifo", kFifoFaults)) board.fifo = *fifo;
   if (const auto count = file.integer(t, "memory_count", 0, 0xFFFFFFFF)) {
     if (model.memory_count == MemoryCount::None) {
       file.fail(*t.get("memory_count"), "the " + std::string(model.name) + " has no memory count register");
@@ -170,9 +176,8 @@ void read_board(const config::File& file, const toml::table& t, BenchSetup& benc
   board.start_result = static_cast<int32_t>(file.integer(t, "start", kInt32Min, kInt32Max).value_or(0));
   board.stop_result = static_cast<int32_t>(file.integer(t, "stop", kInt32Min, kInt32Max).value_or(0));
   if (const auto n = file.integer(t, "expansions", 1, 8)) {
-    if (model->name != "VX-428") {
-      file.fail(*t.get("expansions"), "'expansions' is for the VX-428 only");
-    }
+    if (model->expansion_channels == 0)
+      file.fail(*t.get("expansions"), "'expansions' is for the " + expandable() + " only");
     board.expansions = static_cast<int>(*n);
   }
   for (const toml::table* r : file.tables(t, "read")) {

@@ -13,6 +13,25 @@
 
 namespace regio {
 
+namespace {
+
+// The one place that says which reads may skip the layout: the status
+// register unless an override applies, and the data register of a word
+// layout whose samples are patterns taken from a store with no fault on
+// its reads (inputs and such faults are pop_sample()'s).
+void quick_reads(Board& b) {
+  const Model& m = *b.model;
+  const int32_t status = status_offset(m.map);
+  b.status_at = b.override_at[static_cast<size_t>(status)] == 0 ? status : Board::kNoQuick;
+  b.quick_samples =
+      !byte_wide(m) && b.override_at[kDataOffset] == 0 && b.data != Data::Inputs && !b.setup->fifo.acts_on_reads();
+  const size_t width = byte_wide(m) ? 1 : 0;
+  b.quick_status[width] = b.status_at;
+  b.quick_data[width] = b.quick_samples ? kDataOffset : Board::kNoQuick;
+}
+
+}  // namespace
+
 void Board::reset(const Model* m, const BoardSetup* s) {
   *this = Board{};
   model = m;
@@ -20,24 +39,19 @@ void Board::reset(const Model* m, const BoardSetup* s) {
   if (m == nullptr) return;
   capacity = s->fifo_samples != 0 ? s->fifo_samples : m->memory_words != 0 ? m->memory_words : m->fifo_samples;
   half = capacity / 2;
-  store_limit = s->fifo == FifoFault::NeverFull ? capacity - 1 : capacity;
-  stuck_fill = s->fifo == FifoFault::NeverBelowHalf ? capacity / 2 : s->fifo == FifoFault::NeverEmpty ? 1 : 0;
-  if (m->name == "VX-428") channel_limit = 128u * static_cast<uint32_t>(s->expansions);
+  store_limit = capacity - s->fifo.kept_free;
+  stuck_fill = s->fifo.stuck == Stuck::AtHalf ? half : s->fifo.stuck == Stuck::AtLast ? 1 : 0;
+  if (m->expansion_channels != 0) channel_limit = m->expansion_channels * static_cast<uint32_t>(s->expansions);
+  data = s->data;
   for (const ReadOverride& rule : s->reads) {
     overrides.push_back(Override{&rule, 0});
     override_at[rule.offset] = static_cast<uint16_t>(overrides.size());
   }
-  const int32_t status_offset_of_map = status_offset(m->map);
-  status_at = override_at[static_cast<size_t>(status_offset_of_map)] == 0 ? status_offset_of_map : kNoQuickStatus;
-  byte_board = byte_wide(*m);
-  data = s->data;
-  data_at = !byte_board && override_at[kDataOffset] == 0 ? kDataOffset : kNoQuickStatus;
-  quick_status[byte_board ? 1 : 0] = status_at;
-  quick_data[byte_board ? 1 : 0] = data_at;
   status_high = m->status_high;
   status_not_full = m->map == Map::Dx510 ? kDxNotFull : 0;
   status_mask = byte_wide(*m) ? 0xFF : 0xFFFF;
   below_half_on_full = m->full_shows_below_half;
+  quick_reads(*this);
 }
 
 namespace {

@@ -81,18 +81,20 @@ struct Board {
   const BoardSetup* setup = nullptr;
   bool started = false;
 
-  // Fixed at reset, for the status read that every poll makes: the
-  // layout's status register, and what it reads besides the latched bits.
-  static constexpr int64_t kNoQuickStatus = INT64_MIN;  // no offset: read through the layout
-  int64_t status_at = kNoQuickStatus;                   // kNoQuickStatus while an override applies
-  int64_t data_at = kNoQuickStatus;                     // the data register where a read is pop_sample() alone
-  bool byte_board = false;
-  // The same for the driver's quick read, by access width (1: a byte
-  // access): an access of the other width never matches.
-  int64_t quick_status[2] = {kNoQuickStatus, kNoQuickStatus};
-  int64_t quick_data[2] = {kNoQuickStatus, kNoQuickStatus};
-  Data data = Data::Pattern;  // the bench file's `data`                              // the byte map: 8-bit registers
-  uint16_t status_high = 0;   // the word map's constant high byte
+  // Fixed at reset (quick_reads() in board.cpp), for the reads that every
+  // poll and every drain makes. status_at: the layout's status register,
+  // which Board::read answers from status() while no override applies.
+  // quick_samples: a data read takes a pattern or counting sample of a store
+  // with no fault on its reads and no override, so the driver may take it
+  // itself. quick_status and quick_data: the offsets the driver's quick read
+  // takes, by access width (1: a byte access; the other width never matches).
+  static constexpr int64_t kNoQuick = INT64_MIN;  // no offset
+  int64_t status_at = kNoQuick;
+  bool quick_samples = false;
+  int64_t quick_status[2] = {kNoQuick, kNoQuick};
+  int64_t quick_data[2] = {kNoQuick, kNoQuick};
+  Data data = Data::Pattern;        // the bench file's `data`
+  uint16_t status_high = 0;         // the word map's constant high byte
   uint16_t status_not_full = 0;     // DX-510: its not-full bit
   uint16_t status_mask = 0xFFFF;    // the register's width
   bool below_half_on_full = false;  // VX-412, VX-414: the below-half bit reads 1 under the full flag
@@ -138,7 +140,7 @@ struct Board {
   // made when it is read, from its sequence number, scan, channel and time.
   uint64_t capacity = 0;
   uint64_t fill = 0;
-  uint64_t store_limit = 0;  // the fill paced sampling stops at (capacity, or one less: never full)
+  uint64_t store_limit = 0;  // the fill sampling stops at: capacity, less the places a faulty store keeps free
   uint64_t stuck_fill = 0;   // a fill at which reads give the output sample without removing it; 0: none
   Stretches store;
   uint32_t tail_scan = 0;       // scans converted so far
@@ -259,6 +261,26 @@ inline uint16_t pop_sample(Board& b) {
   if (b.fill == b.stuck_fill) return code;  // the faulty FIFO keeps its output sample
   take_sample(b, s);
   return code;
+}
+
+// The data read of a board with quick_samples: pop_sample() without the
+// inputs and the stuck store, which such a board has not.
+inline uint16_t quick_sample(Board& b) {
+  if (b.fill == 0) return 0xFFFF;
+  Stretch& s = b.store.front();
+  const uint16_t code = pattern_code(b, s);
+  take_sample(b, s);
+  return code;
+}
+
+// What the driver's quick read makes of a read of a width at an offset.
+enum class Quick : uint8_t { None, Status, Data };
+
+template <bool kByte>
+inline Quick quick_read_of(const Board& b, int32_t offset) {
+  if (int64_t{offset} == b.quick_status[kByte]) return Quick::Status;
+  if (int64_t{offset} == b.quick_data[kByte]) return Quick::Data;
+  return Quick::None;
 }
 
 }  // namespace regio

@@ -32,7 +32,8 @@ void add_faults(Bytes& in, regio::BoardSetup& slot) {
     slot.clock_ppm = regio::kMinClockPpm + static_cast<int32_t>(in.u32() % span);
   }
   slot.dead_clocks = static_cast<uint8_t>((faults >> 2) & 0x03);
-  slot.fifo = static_cast<regio::FifoFault>((faults >> 4) & 0x03);
+  const size_t fifo = ((faults >> 4) & 0x03) % (std::size(regio::kFifoFaults) + 1);  // 0: healthy
+  if (fifo != 0) slot.fifo = regio::kFifoFaults[fifo - 1];
   if ((faults & 0x40) != 0) {
     slot.memory_count_fault = true;
     slot.memory_count = in.u32();

@@ -144,6 +144,35 @@ TEST(Dx510diag, FaultsAreReportedAndTheCheckGoesOn) {
   }
 }
 
+// Each status test judges all eight bits: a status off by any one bit, in
+// any one of the five tests, is abnormal there and normal everywhere else.
+TEST(Dx510diag, EachStatusTestCatchesEveryBit) {
+  struct StatusTest {
+    const char* name;
+    int expected;
+  };
+  const StatusTest kTests[] = {
+      {"リセット時のステータス", 0x06},         {"サンプリングスタート時のステータス", 0x47},
+      {"サンプリング終了時のステータス", 0xC7}, {"終了フラグクリア時のステータス", 0x07},
+      {"ＦＩＦＯクリア時のステータス", 0x06},
+  };
+  for (int test = 0; test < 5; ++test) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const int off = kTests[test].expected ^ (1 << bit);
+      char rule[64], line[160];
+      std::snprintf(rule, sizeof rule, "after = %d\nvalues = [0x%02X]\n", test, off);
+      std::string check;
+      for (int i = 0; i < 5; ++i) {
+        std::snprintf(line, sizeof line, "%s(%02xH)は%s", kTests[i].name, i == test ? off : kTests[i].expected,
+                      i == test ? "異常です。\n" : "正常です。\n");
+        check += line;
+      }
+      const auto r = run({.program = "dx510diag", .bench = one_board(read_rule(0x18, rule)), .trace = false});
+      EXPECT_EQ(r.out, kFoundOne + kBoard1 + check + kCountNormal + "\n") << kTests[test].name << ", bit " << bit;
+    }
+  }
+}
+
 TEST(Dx510diag, NeverHalfFullEndsAfter32769Passes) {
   const auto r = run({.program = "dx510diag", .bench = one_board(read_rule(0x18, "after = 5\nvalue = 0xC7\n"))});
   size_t status_reads = 0, samplings = 0;

@@ -137,6 +137,21 @@ const Fault kFaults[] = {
   {"clocks 10 % slow: 10 pulses in the window", "vx416diag", one_board("VX-416", "clock_ppm = -100000\n"), "VX-416",
    {{kClock10 + k11, kClock10 + counts("10", "10", false)}, {kClock8 + k11, kClock8 + counts("10", "10", false)}}},
 
+  // The window of 1020 ms ends at the first poll that finds the flag clear
+  // at 1021 ms: a clock 1.5 % slow brings its pulse 10 at 1015 ms, still in
+  // it, one 2.5 % slow at 1026 ms, out of it; 7 % fast brings pulse 11 at
+  // 1028 ms, out of it, 8.5 % fast at 1014 ms, in it. So the window is
+  // pinned to a few ms of its length.
+  {"clocks 1.5 % slow: pulse 10 at 1015 ms still counts", "vx416diag", one_board("VX-416", "clock_ppm = -15000\n"), "VX-416", {}},
+  {"clocks 2.5 % slow: pulse 10 at 1026 ms is past the window", "vx416diag", one_board("VX-416", "clock_ppm = -25000\n"), "VX-416",
+   {{kClock10 + k11, kClock10 + counts("10", "10", false)}, {kClock8 + k11, kClock8 + counts("10", "10", false)}}},
+  {"clocks 7 % fast: pulse 11 at 1028 ms is past the window", "vx416diag", one_board("VX-416", "clock_ppm = 70000\n"), "VX-416", {}},
+  {"clocks 8.5 % fast: pulse 11 at 1014 ms counts", "vx416diag", one_board("VX-416", "clock_ppm = 85000\n"), "VX-416",
+   {{kClock10 + k11, kClock10 + counts("12", "12", false)}, {kClock8 + k11, kClock8 + counts("12", "12", false)}}},
+  {"the same on the 40 MHz and 32.768 MHz clocks of a 32-bit divider: 1.5 % slow", "vx418diag", one_board("VX-418", "clock_ppm = -15000\n"), "VX-418", {}},
+  {"the same: 2.5 % slow", "vx418diag", one_board("VX-418", "clock_ppm = -25000\n"), "VX-418",
+   {{kClock40 + k11, kClock40 + counts("10", "10", false)}, {kClock32 + k11, kClock32 + counts("10", "10", false)}}},
+
   {"a clock flag that will not clear ends its count with the window, far above 11", "vx424diag",
    one_board("VX-424", kStuckClockFlag), "VX-424",
    {{normal(kReset, "02"), abnormal(kReset, "22", "0002")}, {normal(kManual, "83"), abnormal(kManual, "a3", "0083")},

@@ -159,12 +159,13 @@ TEST(BenchFile, FullFileGivesItsBench) {
   EXPECT_EQ(b.slots[2].fifo_samples, 99u);
   EXPECT_EQ(b.slots[2].clock_ppm, -250);
   EXPECT_EQ(b.slots[2].dead_clocks, regio::kSecondClockDead);
-  EXPECT_EQ(b.slots[2].fifo, regio::FifoFault::NeverBelowHalf);
+  EXPECT_EQ(b.slots[2].fifo.word, "never_below_half");
+  EXPECT_EQ(b.slots[2].fifo.stuck, regio::Stuck::AtHalf);
   ASSERT_EQ(b.slots[2].reads.size(), 1u);
   EXPECT_TRUE(b.slots[2].reads[0].stuck_bits());
   EXPECT_EQ(b.slots[2].reads[0].set_bits, 0x20);
   EXPECT_EQ(b.slots[2].reads[0].clear_bits, 0x08);
-  EXPECT_EQ(b.slots[0].fifo, regio::FifoFault::None) << "no fault unless the file names one";
+  EXPECT_EQ(b.slots[0].fifo.word, "") << "no fault unless the file names one";
   EXPECT_EQ(b.slots[0].dead_clocks, 0);
   EXPECT_EQ(b.slots[0].fifo_samples, 0u);
   EXPECT_FALSE(b.slots[0].memory_count_fault);
@@ -275,6 +276,29 @@ TEST(BenchFile, EveryModelNameIsKnown) {
     const regio::BenchSetup b = regio::read_bench_file(write_file("model.toml", regio_test::one_board(name)));
     ASSERT_NE(b.slots[0].model, nullptr) << name;
     EXPECT_EQ(b.slots[0].model->name, name);
+  }
+}
+
+// The fault words of the bench file, each read into what it does.
+TEST(BenchFile, EveryFaultWordIsKnown) {
+  struct FifoWord {
+    const char* word;
+    uint32_t kept_free;
+    regio::Stuck stuck;
+  };
+  for (const FifoWord& f :
+       {FifoWord{"never_full", 1, regio::Stuck::None}, FifoWord{"never_below_half", 0, regio::Stuck::AtHalf},
+        FifoWord{"never_empty", 0, regio::Stuck::AtLast}}) {
+    const regio::BenchSetup b = regio::read_bench_file(
+        write_file("fifo.toml", regio_test::one_board("VX-426", std::string("fifo = \"") + f.word + "\"\n")));
+    EXPECT_EQ(b.slots[0].fifo.word, f.word);
+    EXPECT_EQ(b.slots[0].fifo.kept_free, f.kept_free) << f.word;
+    EXPECT_EQ(b.slots[0].fifo.stuck, f.stuck) << f.word;
+  }
+  for (const auto& [word, clocks] : {std::pair<const char*, int>{"base", 0x01}, {"second", 0x02}, {"both", 0x03}}) {
+    const regio::BenchSetup b = regio::read_bench_file(
+        write_file("clock.toml", regio_test::one_board("VX-426", std::string("dead_clock = \"") + word + "\"\n")));
+    EXPECT_EQ(b.slots[0].dead_clocks, clocks) << word;
   }
 }
 

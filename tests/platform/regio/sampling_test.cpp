@@ -348,16 +348,53 @@ TEST_F(Sampling, AccessesOfTheOtherWidthReachWhatTheBusReaches) {
   EXPECT_EQ(words[0], 0xFF00) << "low byte of channel 0, then the open offset 0x01";
 }
 
+// A 1 bit clears the latched status bit in its position and no other,
+// above the low byte too: the VX-410's counter flag 0x200 after a counted
+// run, and its conversion bit 0x100.
 TEST_F(Sampling, FlagClearClearsOnlyItsBits) {
-  const Access a(Layout::Byte, start(one_board("VX-420")));
-  a.rd(0x06);
-  ASSERT_EQ(a.status(), 0x8B);
-  a.wr(0x05, 0x80);
-  EXPECT_EQ(a.status(), 0x0B);
-  a.wr(0x05, 0x03);  // FIFO state bits are not latched
-  EXPECT_EQ(a.status(), 0x0B);
-  a.wr(0x05, 0x08);
-  EXPECT_EQ(a.status(), 0x03);
+  struct Clear {
+    int32_t bits, status;  // written to the flag clear, and the status then
+  };
+  struct Row {
+    const char* model;
+    Layout layout;
+    std::vector<std::pair<int32_t, int32_t>> writes;  // the set-up, before the status reads `latched`
+    int32_t manual;                                   // the manual sampling register to read, -1: none
+    uint32_t wait_bits;                               // status bits to wait for
+    int32_t latched;
+    std::vector<Clear> clears;
+  };
+  const Row rows[] = {
+      {"VX-420", Layout::Byte, {}, 0x06, 0, 0x8B, {{0x80, 0x0B}, {0x03, 0x0B}, {0x08, 0x03}}},
+      // a counted run of 100 samples: counter flag, conversion bit, sampling and clock flags
+      {"VX-410",
+       Layout::Vx410,
+       {{0x12, 0x00},
+        {0x14, 0x0040},
+        {0x14, 0x0000},
+        {0x16, 0x0064},
+        {0x16, 0x0000},
+        {0x00, 0x00},
+        {0x06, 0x80},
+        {0x08, 0x04}},
+       -1,
+       0x200,
+       0x3A3,
+       {{0xFF, 0x303}, {0x200, 0x103}, {0x100, 0x003}}},
+  };
+  for (const Row& row : rows) {
+    const Access a(row.layout, start(one_board(row.model)));
+    for (auto [offset, value] : row.writes) a.wr(offset, value);
+    if (row.manual >= 0) a.rd(row.manual);
+    if (row.wait_bits != 0) {
+      ASSERT_TRUE(a.wait_for(static_cast<int32_t>(row.wait_bits), 1, 10'000'000)) << row.model;
+    }
+    ASSERT_EQ(a.rd(a.r().status), row.latched) << row.model;
+    for (const Clear& c : row.clears) {
+      a.wr(a.r().status, c.bits);
+      EXPECT_EQ(a.rd(a.r().status), c.status) << row.model << ": flag clear 0x" << std::hex << c.bits;
+    }
+  }
 }
 
 TEST_F(Sampling, HalfBlocksOfTheSamplingRun) {
