@@ -181,12 +181,11 @@ struct Program {
   Member member;
 };
 
-// The row names its layout and clocks, and the registers it names are of
-// that layout.
+// The registers a row names are of its layout. A row without its layout or
+// clocks does not compile either: both are read here.
 consteval bool fits(const Program& row) {
-  if (row.member.layout == nullptr || row.member.clocks == nullptr) return false;
   const regs::Layout layout = row.member.layout->map->layout;
-  bool ok = row.frame.board_id.layout == layout;
+  bool ok = row.member.clocks->base_label != nullptr && row.frame.board_id.layout == layout;
   if (readable(row.frame.board_switch)) ok = ok && row.frame.board_switch.layout == layout;
   for (const Op op : row.member.full.order) {
     if (op == Op::Other) ok = ok && row.member.full.other.reg.layout == layout;
@@ -198,7 +197,7 @@ consteval bool fits(const Program& row) {
 //   int main(int, char** argv) { selftest::run_program<kRow>(argv); }
 template <const Program& Row>
 [[noreturn]] void run_program(char** argv) {
-  static_assert(fits(Row), "a row without its layout or clocks, or with a register of another layout");
+  static_assert(fits(Row), "a register of another layout in the row");
   frame::run_board_loop<run_board>(Row.frame, Row.member, argv);
 }
 
