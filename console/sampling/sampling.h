@@ -2,20 +2,16 @@
 // in half blocks and single scans, the hexadecimal dump, and adjustment mode.
 //
 // One body for all members. How a row reads: each program's entry
-// (vx424chk.cpp, ...) holds one Program, the frame's identity and then the
-// member profile, five lines under a comment that names each column; the
-// eleven entries use the same columns, so that printed one after another
-// they read as one table.
-//   1. title, usage line, model, device code, board ID register and value;
-//   2. register map, CH, XB-300 expansion, S, F, half blocks, channel
-//      programming and divider of the run (the pacer in a comment);
-//   3. the extra writes before the channel programming, after the clock
-//      select, and the writes that start the pacer;
-//   4. the error mask, the stop write on a sampling error, the writes after
-//      a complete run, the half-block error text and the status trace;
-//   5. adjustment mode: style, groups G, group prompt, channel count, channel
-//      programming, divider, display repeat, and whether a pass error ends
-//      the process.
+// (vx424chk.cpp, ...) holds one Program and sets its fields by name, in the
+// order of the structs below: the frame's identity (title, usage line,
+// model, device code, board ID register and value), then the member
+// profile: the sampling run (register map, CH, S, F, channel programming,
+// divider with its pacer in a comment, start writes, error mask, stop write)
+// and adjustment mode (style, channel count and programming, divider).
+// The XB-300 expansion, the block form, the extra writes, the half-block
+// error text, the status trace, the groups, the display repeat and the end
+// on a pass error are written only by the members that differ from the
+// defaults here. Printed one after another the entries read as one table.
 // Registers and values are named through the layout's namespace
 // (regs::byte_map, ...) that the entry opens; wr() checks each write's
 // direction, and a register of another layout does not compile.
@@ -76,33 +72,38 @@ enum class Style {
   BoardAndGroup,  // an XB-300 board number, then a group digit
 };
 
+// Texts every member shares.
+inline constexpr char kHalfBlockError[] = "Sampling Error in half full sampling!!\n";
+inline constexpr char kScanError[] = "Sampling Error in not empty sampling!!\n";
+inline constexpr char kSamplingError[] = "Sampling Error !!\n";  // vx416chk's half-block error
+
 struct Profile {
   const regs::Map& map;
   // sampling run
-  int ch;                 // channels a scan; with expansion_boards, per XB-300 board
-  bool expansion_boards;  // CH = ch * k, k asked for before the set-up
-  int scans;              // S
-  int half_fifo;          // F
-  Blocks blocks;
-  Channels channels;
-  DividerValues run_divider;
-  Accesses before_channels;  // extra writes before the channel programming
-  Accesses after_clock;      // extra writes after the clock select
-  Accesses start;
-  uint32_t error_mask;
-  Access stop;          // on a sampling error
-  Accesses end_of_run;  // after a complete run
-  const char* half_block_error;
-  bool status_trace;
+  int ch = 0;                     // channels a scan; with expansion_boards, per XB-300 board
+  bool expansion_boards = false;  // CH = ch * k, k asked for before the set-up
+  int scans = 0;                  // S
+  int half_fifo = 0;              // F
+  Blocks blocks = Blocks::WholeScans;
+  Channels channels = Channels::Count;
+  DividerValues run_divider = {};
+  Accesses before_channels = {};  // extra writes before the channel programming
+  Accesses after_clock = {};      // extra writes after the clock select
+  Accesses start = {};
+  uint32_t error_mask = 0;
+  Access stop = {};          // on a sampling error
+  Accesses end_of_run = {};  // after a complete run
+  const char* half_block_error = kHalfBlockError;
+  bool status_trace = false;
   // adjustment mode
-  Style style;
-  int groups;                // G; board-and-group style: per board
-  const char* group_prompt;  // group styles
-  int adjust_ch;
-  Channels adjust_channels;
-  DividerValues adjust_divider;
-  int display_repeat;
-  bool exit_on_pass_error;  // a sampling error in a pass ends the process (status 1)
+  Style style = Style::StartKey;
+  int groups = 0;                      // G; board-and-group style: per board
+  const char* group_prompt = nullptr;  // group styles
+  int adjust_ch = 0;
+  Channels adjust_channels = Channels::Count;
+  DividerValues adjust_divider = {};
+  int display_repeat = 1;
+  bool exit_on_pass_error = false;  // a sampling error in a pass ends the process (status 1)
 };
 
 // A program's whole row: the frame's identity and the member profile.
@@ -111,11 +112,14 @@ struct Program {
   Profile profile;
 };
 
-// The registers a row names are of its profile's layout.
+// The row sets every field that has no default (a left-out one would read
+// as 0), and the registers it names are of its profile's layout.
 consteval bool fits(const Program& row) {
   const regs::Layout layout = row.profile.map.layout;
   const Profile& p = row.profile;
-  bool ok = row.frame.board_id.layout == layout && p.stop.reg.layout == layout;
+  bool ok = p.ch > 0 && p.scans > 0 && p.half_fifo > 0 && p.run_divider.size > 0 && p.start.size > 0 &&
+            p.error_mask != 0 && p.stop.write && p.adjust_ch > 0 && p.adjust_divider.size > 0;
+  ok = ok && row.frame.board_id.layout == layout && p.stop.reg.layout == layout;
   for (const Accesses& list : {p.before_channels, p.after_clock, p.start, p.end_of_run}) {
     for (const Access& a : list) ok = ok && a.reg.layout == layout;
   }
@@ -131,13 +135,8 @@ int run(const Profile& profile);
 //   int main(int argc, char** argv) { return sampling::run_program<kRow>(argc, argv); }
 template <const Program& Row>
 int run_program(int argc, char** argv) {
-  static_assert(fits(Row), "a register of another layout in the row");
+  static_assert(fits(Row), "a row without a field it must set, or with a register of another layout");
   return frame::run_single_board<run>(Row.frame, Row.profile, argc, argv);
 }
-
-// Texts every member shares.
-inline constexpr char kHalfBlockError[] = "Sampling Error in half full sampling!!\n";
-inline constexpr char kScanError[] = "Sampling Error in not empty sampling!!\n";
-inline constexpr char kSamplingError[] = "Sampling Error !!\n";  // vx416chk's half-block error
 
 }  // namespace sampling

@@ -14,16 +14,36 @@ constexpr char kGroupPrompt[] =
 
 // clang-format off
 constexpr Program kRow{
-//   title                              usage                         model     device board ID  ID
-    {"VX-414 動作確認プログラムV1.2\n", "USAGE: vx414chk board_no\n", "VX-414", 0x104, kBoardId, 0x0B},
-//   map        CH   XB-300 S    F     blocks              channels                  run divider
-    {kWordMap,  48,  false, 200, 512,  Blocks::WholeScans, Channels::ListBothBytes, {0x00C0, 0x0012, 0x0001, 0x0000}, // N1 = 4800, N2 = 1: about 2083.3 Hz
-//    before channels            after clock select       start
-     {wr(kRegister04, 0x0042)}, {},                      {wr(kSamplingControl, kStartPaced)},
-//   error mask                           stop on an error                       end of run                                                       half-block error status trace
-     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kHalfBlockError, false,
-//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
-     Style::Group,         3, kGroupPrompt, 48,       Channels::ListBothBytes, {0x00C0, 0x0012, 0x0001, 0x0000}, 16,    true}};            // as the run
+    .frame = {
+        .title       = "VX-414 動作確認プログラムV1.2\n",
+        .usage       = "USAGE: vx414chk board_no\n",
+        .name        = "VX-414",
+        .device_code = 0x104,
+        .board_id    = kBoardId,
+        .expected_id = 0x0B,
+    },
+    .profile = {
+        .map                = kWordMap,
+        .ch                 = 48,
+        .scans              = 200,
+        .half_fifo          = 512,
+        .channels           = Channels::ListBothBytes,
+        .run_divider        = {0x00C0, 0x0012, 0x0001, 0x0000},              // N1 = 4800, N2 = 1: about 2083.3 Hz
+        .before_channels    = {wr(kRegister04, 0x0042)},
+        .start              = {wr(kSamplingControl, kStartPaced)},
+        .error_mask         = status::kFull,
+        .stop               = wr(kSamplingControl, kStop),
+        // adjustment mode
+        .style              = Style::Group,
+        .groups             = 3,
+        .group_prompt       = kGroupPrompt,
+        .adjust_ch          = 48,
+        .adjust_channels    = Channels::ListBothBytes,
+        .adjust_divider     = {0x00C0, 0x0012, 0x0001, 0x0000},              // as the run
+        .display_repeat     = 16,
+        .exit_on_pass_error = true,
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -8,16 +8,32 @@ using namespace regs::byte_map;
 
 // clang-format off
 constexpr Program kRow{
-//   title                              usage                         model     device board ID  ID
-    {"VX-416 動作確認プログラムV1.2\n", "USAGE: vx416chk board_no\n", "VX-416", 0x110, kBoardId, 0x2A},
-//   map        CH   XB-300 S    F     blocks              channels                  run divider
-    {kByteMap,  8,   false, 200, 512,  Blocks::WholeScans, Channels::Count,         {0x40, 0x01, 0x01, 0x00},         // N1 = 320, N2 = 1: 31250 Hz
-//    before channels            after clock select       start
-     {},                        {},                      {wr(kSamplingControl, kStartPaced)},
-//   error mask                           stop on an error                       end of run                                                       half-block error status trace
-     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kSamplingError,  false,
-//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
-     Style::StartKey,      0, nullptr,      8,        Channels::Count,         {0x40, 0x01, 0x01, 0x00},         1,     false}};           // as the run
+    .frame = {
+        .title       = "VX-416 動作確認プログラムV1.2\n",
+        .usage       = "USAGE: vx416chk board_no\n",
+        .name        = "VX-416",
+        .device_code = 0x110,
+        .board_id    = kBoardId,
+        .expected_id = 0x2A,
+    },
+    .profile = {
+        .map                = kByteMap,
+        .ch                 = 8,
+        .scans              = 200,
+        .half_fifo          = 512,
+        .channels           = Channels::Count,
+        .run_divider        = {0x40, 0x01, 0x01, 0x00},                      // N1 = 320, N2 = 1: 31250 Hz
+        .start              = {wr(kSamplingControl, kStartPaced)},
+        .error_mask         = status::kFull,
+        .stop               = wr(kSamplingControl, kStop),
+        .half_block_error   = kSamplingError,
+        // adjustment mode
+        .style              = Style::StartKey,
+        .adjust_ch          = 8,
+        .adjust_channels    = Channels::Count,
+        .adjust_divider     = {0x40, 0x01, 0x01, 0x00},                      // as the run
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -8,16 +8,31 @@ using namespace regs::byte_map;
 
 // clang-format off
 constexpr Program kRow{
-//   title                              usage                         model     device board ID  ID
-    {"VX-420 動作確認プログラムV1.2\n", "USAGE: vx420chk board_no\n", "VX-420", 0x107, kBoardId, 0x0E},
-//   map        CH   XB-300 S    F     blocks              channels                  run divider
-    {kByteMap,  16,  false, 200, 512,  Blocks::WholeScans, Channels::Count,         {0x00, 0x05, 0x01, 0x00},         // N1 = 1280, N2 = 1: 7812.5 Hz
-//    before channels            after clock select       start
-     {},                        {},                      {wr(kSamplingControl, kStartPaced)},
-//   error mask                           stop on an error                       end of run                                                       half-block error status trace
-     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kHalfBlockError, false,
-//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
-     Style::StartKey,      0, nullptr,      16,       Channels::Count,         {0x00, 0x05, 0x01, 0x00},         1,     false}};           // as the run
+    .frame = {
+        .title       = "VX-420 動作確認プログラムV1.2\n",
+        .usage       = "USAGE: vx420chk board_no\n",
+        .name        = "VX-420",
+        .device_code = 0x107,
+        .board_id    = kBoardId,
+        .expected_id = 0x0E,
+    },
+    .profile = {
+        .map                = kByteMap,
+        .ch                 = 16,
+        .scans              = 200,
+        .half_fifo          = 512,
+        .channels           = Channels::Count,
+        .run_divider        = {0x00, 0x05, 0x01, 0x00},                      // N1 = 1280, N2 = 1: 7812.5 Hz
+        .start              = {wr(kSamplingControl, kStartPaced)},
+        .error_mask         = status::kFull,
+        .stop               = wr(kSamplingControl, kStop),
+        // adjustment mode
+        .style              = Style::StartKey,
+        .adjust_ch          = 16,
+        .adjust_channels    = Channels::Count,
+        .adjust_divider     = {0x00, 0x05, 0x01, 0x00},                      // as the run
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -8,16 +8,31 @@ using namespace regs::byte_map;
 
 // clang-format off
 constexpr Program kRow{
-//   title                              usage                         model     device board ID  ID
-    {"VX-422 動作確認プログラムV1.2\n", "USAGE: vx422chk board_no\n", "VX-422", 0x108, kBoardId, 0x0F},
-//   map        CH   XB-300 S    F     blocks              channels                  run divider
-    {kByteMap,  16,  false, 200, 512,  Blocks::WholeScans, Channels::Count,         {0x80, 0x0C, 0x01, 0x00},         // N1 = 3200, N2 = 1: 3125 Hz
-//    before channels            after clock select       start
-     {},                        {},                      {wr(kSamplingControl, kStartPaced)},
-//   error mask                           stop on an error                       end of run                                                       half-block error status trace
-     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kHalfBlockError, false,
-//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
-     Style::StartKey,      0, nullptr,      16,       Channels::Count,         {0x80, 0x0C, 0x01, 0x00},         1,     false}};           // as the run
+    .frame = {
+        .title       = "VX-422 動作確認プログラムV1.2\n",
+        .usage       = "USAGE: vx422chk board_no\n",
+        .name        = "VX-422",
+        .device_code = 0x108,
+        .board_id    = kBoardId,
+        .expected_id = 0x0F,
+    },
+    .profile = {
+        .map                = kByteMap,
+        .ch                 = 16,
+        .scans              = 200,
+        .half_fifo          = 512,
+        .channels           = Channels::Count,
+        .run_divider        = {0x80, 0x0C, 0x01, 0x00},                      // N1 = 3200, N2 = 1: 3125 Hz
+        .start              = {wr(kSamplingControl, kStartPaced)},
+        .error_mask         = status::kFull,
+        .stop               = wr(kSamplingControl, kStop),
+        // adjustment mode
+        .style              = Style::StartKey,
+        .adjust_ch          = 16,
+        .adjust_channels    = Channels::Count,
+        .adjust_divider     = {0x80, 0x0C, 0x01, 0x00},                      // as the run
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -13,16 +13,33 @@ constexpr char kGroupPrompt[] =
 
 // clang-format off
 constexpr Program kRow{
-//   title                              usage                         model     device board ID  ID
-    {"VX-424 動作確認プログラムV1.2\n", "USAGE: vx424chk board_no\n", "VX-424", 0x10A, kBoardId, 0x11},
-//   map        CH   XB-300 S    F     blocks              channels                  run divider
-    {kByteMap,  32,  false, 200, 512,  Blocks::WholeScans, Channels::Count,         {0x80, 0x0C, 0x01, 0x00},         // N1 = 3200, N2 = 1: 3125 Hz
-//    before channels            after clock select       start
-     {},                        {},                      {wr(kSamplingControl, kStartPaced)},
-//   error mask                           stop on an error                       end of run                                                       half-block error status trace
-     status::kFull,                       wr(kSamplingControl, kStop),          {},                                                               kHalfBlockError, false,
-//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
-     Style::Group,         2, kGroupPrompt, 32,       Channels::Count,         {0x80, 0x0C, 0x01, 0x00},         1,     false}};           // as the run
+    .frame = {
+        .title       = "VX-424 動作確認プログラムV1.2\n",
+        .usage       = "USAGE: vx424chk board_no\n",
+        .name        = "VX-424",
+        .device_code = 0x10A,
+        .board_id    = kBoardId,
+        .expected_id = 0x11,
+    },
+    .profile = {
+        .map                = kByteMap,
+        .ch                 = 32,
+        .scans              = 200,
+        .half_fifo          = 512,
+        .channels           = Channels::Count,
+        .run_divider        = {0x80, 0x0C, 0x01, 0x00},                      // N1 = 3200, N2 = 1: 3125 Hz
+        .start              = {wr(kSamplingControl, kStartPaced)},
+        .error_mask         = status::kFull,
+        .stop               = wr(kSamplingControl, kStop),
+        // adjustment mode
+        .style              = Style::Group,
+        .groups             = 2,
+        .group_prompt       = kGroupPrompt,
+        .adjust_ch          = 32,
+        .adjust_channels    = Channels::Count,
+        .adjust_divider     = {0x80, 0x0C, 0x01, 0x00},                      // as the run
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -19,16 +19,37 @@ constexpr char kGroupPrompt[] =
 
 // clang-format off
 constexpr Program kRow{
-//   title                              usage                         model     device board ID  ID
-    {"VX-428 動作確認プログラムV1.2\n", "USAGE: vx428chk board_no\n", "VX-428", 0x10C, kBoardId, 0x13},
-//   map        CH   XB-300 S    F     blocks              channels                  run divider
-    {kByteMap,  128, true,  20,  512,  Blocks::ExactlyF,   Channels::CountTwoBytes, {0x00, 0x80, 0x0C, 0x00},         // N1 = 32768, N2 = 12: about 25.4 Hz
-//    before channels            after clock select       start
-     {},                        {wr(kRegister0D, 0x00)}, {wr(kSamplingControl, kStartPaced)},
-//   error mask                           stop on an error                       end of run                                                       half-block error status trace
-     status::kFull,                       wr(kSamplingControl, kStop),          {wr(kSamplingControl, kStop), wr(kFlagClear, status::kNotEmpty)}, kHalfBlockError, false,
-//   adjust style          G  group prompt  adjust CH adjust channels           adjust divider                   repeat exit on pass error
-     Style::BoardAndGroup, 8, kGroupPrompt, 1024,     Channels::CountTwoBytes, {0x00, 0x60, 0x09, 0x00},         1,     false}};           // N1 = 24576, N2 = 9: about 45.2 Hz
+    .frame = {
+        .title       = "VX-428 動作確認プログラムV1.2\n",
+        .usage       = "USAGE: vx428chk board_no\n",
+        .name        = "VX-428",
+        .device_code = 0x10C,
+        .board_id    = kBoardId,
+        .expected_id = 0x13,
+    },
+    .profile = {
+        .map                = kByteMap,
+        .ch                 = 128,
+        .expansion_boards   = true,
+        .scans              = 20,
+        .half_fifo          = 512,
+        .blocks             = Blocks::ExactlyF,
+        .channels           = Channels::CountTwoBytes,
+        .run_divider        = {0x00, 0x80, 0x0C, 0x00},                      // N1 = 32768, N2 = 12: about 25.4 Hz
+        .after_clock        = {wr(kRegister0D, 0x00)},
+        .start              = {wr(kSamplingControl, kStartPaced)},
+        .error_mask         = status::kFull,
+        .stop               = wr(kSamplingControl, kStop),
+        .end_of_run         = {wr(kSamplingControl, kStop), wr(kFlagClear, status::kNotEmpty)},
+        // adjustment mode
+        .style              = Style::BoardAndGroup,
+        .groups             = 8,
+        .group_prompt       = kGroupPrompt,
+        .adjust_ch          = 1024,
+        .adjust_channels    = Channels::CountTwoBytes,
+        .adjust_divider     = {0x00, 0x60, 0x09, 0x00},                      // N1 = 24576, N2 = 9: about 45.2 Hz
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -13,16 +13,31 @@ constexpr char kTitles[] =
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {kTitles, "HM-230",  nullptr,   0x202, kBoardId, 0x15, kBoardSwitch, kIdMatch,       kIdMismatch,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::WriteBack, "HM-230-8MW", "HM-230-16MW", "VX-426"}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kWord,  &k40MHz, Bit3::Clear,     {0x83,  0x82, 0xA5, 0x0FF, 0x0A4, 0x01},  MemoryCount::TwoWords,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     one(0x00),       {kNone,  true},  {{Channel, ClockSelect, Divider, Start},                   one(0x0007),     kNoOther,                            count32(0x02A8, 0x0000)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       false,        false,             true,        true,         true,        false,            false}}};
+    .frame = {
+        .titles         = kTitles,
+        .not_found_name = "HM-230",
+        .count_name     = nullptr,
+        .device_code    = 0x202,
+        .board_id       = kBoardId,
+        .expected_id    = 0x15,
+        .board_switch   = kBoardSwitch,
+        .twin           = {.test = TwinTest::WriteBack, .hm = "HM-230-8MW", .hm_16mw = "HM-230-16MW", .vx = "VX-426"},
+    },
+    .member = {
+        .layout     = &kWord,
+        .clocks     = &k40MHz,
+        .bit3       = Bit3::Clear,
+        .expected   = {.manual = 0x83, .read = 0x82, .full = 0xA5, .full_mask = 0x0FF, .flag_clear = 0x0A4, .cleared = 0x01},
+        .memory     = MemoryCount::TwoWords,
+        .clock_test = {.between_check = kNone, .reset_between = true},
+        .full       = {.order    = {Channel, ClockSelect, Divider, Start},
+                       .channels = one(0x0007),
+                       .divider  = count32(0x02A8, 0x0000)},
+        .optional   = {.reset_before_clock_test   = true,
+                       .line_break_before_hm_wait = true,
+                       .large_memory_notice       = true},
+    },
+};
 // clang-format on
 
 }  // namespace

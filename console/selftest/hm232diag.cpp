@@ -12,16 +12,29 @@ constexpr char kTitles[] =
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {kTitles, "HM-232",  nullptr,   0x107, kBoardId, 0x0E, kBoardSwitch, kIdMatch,       kIdMismatch,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::ReadWrite, "HM-232",     nullptr,       "VX-420"}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kByte,  &k10MHz, Bit3::Tolerated, {0x83,  0x82, 0xA5, 0x0FF, 0x0A4, 0x01},  MemoryCount::FourBytes,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     one(0x00),       {0x82,   true},  {{Channel, Divider, Start},                                one(0x0F),       kNoOther,                            paired(0x00, 0x05, 0x01, 0x00)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       false,        false,             false,       true,         false,       false,            false}}};
+    .frame = {
+        .titles         = kTitles,
+        .not_found_name = "HM-232",
+        .count_name     = nullptr,
+        .device_code    = 0x107,
+        .board_id       = kBoardId,
+        .expected_id    = 0x0E,
+        .board_switch   = kBoardSwitch,
+        .twin           = {.test = TwinTest::ReadWrite, .hm = "HM-232", .vx = "VX-420"},
+    },
+    .member = {
+        .layout     = &kByte,
+        .clocks     = &k10MHz,
+        .bit3       = Bit3::Tolerated,
+        .expected   = {.manual = 0x83, .read = 0x82, .full = 0xA5, .full_mask = 0x0FF, .flag_clear = 0x0A4, .cleared = 0x01},
+        .memory     = MemoryCount::FourBytes,
+        .clock_test = {.between_check = 0x82, .reset_between = true},
+        .full       = {.order    = {Channel, Divider, Start},
+                       .channels = one(0x0F),
+                       .divider  = paired(0x00, 0x05, 0x01, 0x00)},
+        .optional   = {.line_break_before_hm_wait = true},
+    },
+};
 // clang-format on
 
 }  // namespace

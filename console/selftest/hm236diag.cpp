@@ -12,16 +12,30 @@ constexpr char kTitles[] =
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {kTitles, "VX-428",  nullptr,   0x10C, kBoardId, 0x13, kBoardSwitch, kIdMatch,       kIdMismatch,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::Inverting, "HM-236",     nullptr,       "VX-428"}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kByte,  &k10MHz, Bit3::Clear,     {0x83,  0x82, 0xA5, 0x0FF, 0x0A4, 0x01},  MemoryCount::FourBytes,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     two(0x00, 0x00), {0x82,   true},  {{ResetRead, Channel, ClockSelect, Other, Divider, Start}, two(0x1F, 0x00), wr(kRegister0D, 0x00),               paired(0x80, 0x0C, 0x01, 0x00)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       false,        false,             false,       false,        false,       false,            false}}};
+    .frame = {
+        .titles         = kTitles,
+        .not_found_name = "VX-428",
+        .count_name     = nullptr,
+        .device_code    = 0x10C,
+        .board_id       = kBoardId,
+        .expected_id    = 0x13,
+        .board_switch   = kBoardSwitch,
+        .twin           = {.test = TwinTest::Inverting, .hm = "HM-236", .vx = "VX-428"},
+    },
+    .member = {
+        .layout     = &kByte,
+        .clocks     = &k10MHz,
+        .bit3       = Bit3::Clear,
+        .expected   = {.manual = 0x83, .read = 0x82, .full = 0xA5, .full_mask = 0x0FF, .flag_clear = 0x0A4, .cleared = 0x01},
+        .memory     = MemoryCount::FourBytes,
+        .channel    = two(0x00, 0x00),
+        .clock_test = {.between_check = 0x82, .reset_between = true},
+        .full       = {.order    = {ResetRead, Channel, ClockSelect, Other, Divider, Start},
+                       .channels = two(0x1F, 0x00),
+                       .other    = wr(kRegister0D, 0x00),
+                       .divider  = paired(0x80, 0x0C, 0x01, 0x00)},
+    },
+};
 // clang-format on
 
 }  // namespace

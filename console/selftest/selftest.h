@@ -4,22 +4,14 @@
 // model. The thirteen programs differ only in their rows.
 //
 // How a row reads. Each program's entry (vx424diag.cpp, ...) holds one
-// Program: the frame's identity, then the member's constants, five lines
-// under a comment that names each column; the thirteen entries use the same
-// columns, so that printed one after another they read as one table.
-//   1. titles, the model named when no board is found, the model counted
-//      (nullptr: no count line), device code, board ID register and value,
-//      board number switch register, the two board ID texts;
-//   2. the twin-model test and the models it tells apart (TwinTest::None);
-//   3. register layout, clock pair, status bit 3 rule, the expected status
-//      values (after the manual sampling, after the data read, after the full
-//      sampling and its mask, the flag clear value, after the flag clear) and
-//      the memory count form;
-//   4. the channel register writes of the manual sampling and the clock
-//      test, the clock test's check between its runs (kNone: none) and its
-//      reset read between the runs; the full sampling set-up in write order,
-//      its channel writes, its one other write and its divider values;
-//   5. the optional steps, in the order of struct Optional.
+// Program and sets its fields by name, in the order of the structs below:
+// the frame's identity (titles, names, device code, board ID and switch
+// registers, and only where they differ the board ID texts and the
+// twin-model test), then the member: layout, clocks, status bit 3 rule,
+// expected status values and clock test in every row; the memory count form,
+// the channel writes, the full sampling's other write and the optional steps
+// only where the member has them. What a row leaves out takes the default
+// written here. Printed one after another the entries read as one table.
 // Registers are named through the layout's namespace (regs::byte_map, ...)
 // that the entry opens, and every write is checked for its direction.
 #pragma once
@@ -137,37 +129,37 @@ enum class Op : uint8_t { End, ResetRead, Channel, ClockSelect, Other, Divider, 
 struct FullSampling {
   Op order[7];  // the set-up in write order
   Channels channels;
-  regs::Access other;  // the one other register written before the start (Op::Other)
+  regs::Access other = {};  // the one other register written before the start (Op::Other)
   Values divider;
 };
 
 inline constexpr int32_t kNone = -1;
-inline constexpr regs::Access kNoOther{};
 
 // The steps only some members take.
 struct Optional {
-  bool sampling_stop_and_500ms;    // sampling control 0x00 and 500 ms before the manual sampling read,
-                                   // and 500 ms before the flag clear
-  bool register02;                 // register 0x02 <- 0x01 after the channel writes of the manual
-                                   // sampling, the clock test set-up and every clock count
-  bool trigger_each_clock_count;   // trigger control <- 0x80 after the channel writes of every clock count
-  bool reset_before_clock_test;    // a reset read right before the clock test
-  bool line_break_before_hm_wait;  // "\n" after "サンプリング中．．．" on the HM model
-  bool large_memory_notice;        // the FIFO count's notice names the large memory on the HM model
-  bool trigger_disable_check;      // trigger control <- 0x00, then a status check
-  bool counter_test;               // the counted run at the end
+  bool sampling_stop_and_500ms = false;    // sampling control 0x00 and 500 ms before the manual sampling
+                                           // read, and 500 ms before the flag clear
+  bool register02 = false;                 // register 0x02 <- 0x01 after the channel writes of the manual
+                                           // sampling, the clock test set-up and every clock count
+  bool trigger_each_clock_count = false;   // trigger control <- 0x80 after the channel writes of every
+                                           // clock count
+  bool reset_before_clock_test = false;    // a reset read right before the clock test
+  bool line_break_before_hm_wait = false;  // "\n" after "サンプリング中．．．" on the HM model
+  bool large_memory_notice = false;        // the FIFO count's notice names the large memory on the HM model
+  bool trigger_disable_check = false;      // trigger control <- 0x00, then a status check
+  bool counter_test = false;               // the counted run at the end
 };
 
 struct Member {
-  const Layout* layout;
-  const ClockPair* clocks;
-  Bit3 bit3;
+  const Layout* layout = nullptr;
+  const ClockPair* clocks = nullptr;
+  Bit3 bit3 = Bit3::Clear;
   Expected expected;
-  MemoryCount memory;
-  Channels channel;  // the channel register's writes of the manual sampling and the clock test
+  MemoryCount memory = MemoryCount::None;
+  Channels channel = one(0x00);  // the channel register's writes of the manual sampling and the clock test
   ClockTest clock_test;
   FullSampling full;
-  Optional optional;
+  Optional optional = {};
 };
 
 // Names the rows use.
@@ -189,10 +181,11 @@ struct Program {
   Member member;
 };
 
-// The registers a row names are of its layout.
+// The registers a row names are of its layout. A row without its layout or
+// clocks does not compile either: both are read here.
 consteval bool fits(const Program& row) {
   const regs::Layout layout = row.member.layout->map->layout;
-  bool ok = row.frame.board_id.layout == layout;
+  bool ok = row.member.clocks->base_label != nullptr && row.frame.board_id.layout == layout;
   if (readable(row.frame.board_switch)) ok = ok && row.frame.board_switch.layout == layout;
   for (const Op op : row.member.full.order) {
     if (op == Op::Other) ok = ok && row.member.full.other.reg.layout == layout;

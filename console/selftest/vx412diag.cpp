@@ -10,16 +10,27 @@ constexpr char kTitles[] = "VX-412 動作確認プログラムV1.3\n";
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {kTitles, "VX-412",  "VX-412",  0x103, kBoardId, 0x0A, kNoSwitch,    kIdMatch,       kIdMismatchNoEquals,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::None,      nullptr,      nullptr,       nullptr}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kWord,  &k10MHz, Bit3::Clear,     {0x83,  0x82, 0xA7, 0x0FF, 0x0A4, 0x01},  MemoryCount::None,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     one(0x00),       {0x82,   true},  {{Channel, ClockSelect, Divider, Start},                   list(16, 0x101), kNoOther,                            paired(0x20, 0x03, 0x01, 0x00)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       false,        false,             false,       false,        false,       false,            false}}};
+    .frame = {
+        .titles         = kTitles,
+        .not_found_name = "VX-412",
+        .count_name     = "VX-412",
+        .device_code    = 0x103,
+        .board_id       = kBoardId,
+        .expected_id    = 0x0A,
+        .board_switch   = kNoSwitch,
+        .id_mismatch    = kIdMismatchNoEquals,
+    },
+    .member = {
+        .layout     = &kWord,
+        .clocks     = &k10MHz,
+        .bit3       = Bit3::Clear,
+        .expected   = {.manual = 0x83, .read = 0x82, .full = 0xA7, .full_mask = 0x0FF, .flag_clear = 0x0A4, .cleared = 0x01},
+        .clock_test = {.between_check = 0x82, .reset_between = true},
+        .full       = {.order    = {Channel, ClockSelect, Divider, Start},
+                       .channels = list(16, 0x101),
+                       .divider  = paired(0x20, 0x03, 0x01, 0x00)},
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -8,16 +8,26 @@ using namespace regs::byte_map;
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {nullptr, "VX-420",  "VX-420",  0x107, kBoardId, 0x0E, kBoardSwitch, kIdMatch,       kIdMismatch,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::None,      nullptr,      nullptr,       nullptr}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kByte,  &k10MHz, Bit3::Set,       {0x8B,  0x8A, 0xAD, 0x0FF, 0x0AC, 0x01},  MemoryCount::None,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     one(0x00),       {kNone,  false}, {{Channel, Divider, Start},                                one(0x0F),       kNoOther,                            paired(0x00, 0x05, 0x01, 0x00)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       false,        false,             false,       false,        false,       false,            false}}};
+    .frame = {
+        .titles         = nullptr,
+        .not_found_name = "VX-420",
+        .count_name     = "VX-420",
+        .device_code    = 0x107,
+        .board_id       = kBoardId,
+        .expected_id    = 0x0E,
+        .board_switch   = kBoardSwitch,
+    },
+    .member = {
+        .layout     = &kByte,
+        .clocks     = &k10MHz,
+        .bit3       = Bit3::Set,
+        .expected   = {.manual = 0x8B, .read = 0x8A, .full = 0xAD, .full_mask = 0x0FF, .flag_clear = 0x0AC, .cleared = 0x01},
+        .clock_test = {.between_check = kNone, .reset_between = false},
+        .full       = {.order    = {Channel, Divider, Start},
+                       .channels = one(0x0F),
+                       .divider  = paired(0x00, 0x05, 0x01, 0x00)},
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -10,16 +10,26 @@ constexpr char kTitles[] = "VX-422 動作確認プログラムV1.3\n";
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {kTitles, "VX-422",  "VX-422",  0x108, kBoardId, 0x0F, kBoardSwitch, kIdMatch,       kIdMismatch,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::None,      nullptr,      nullptr,       nullptr}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kByte,  &k10MHz, Bit3::Tolerated, {0x83,  0x82, 0xA5, 0x0FF, 0x0A4, 0x01},  MemoryCount::None,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     one(0x00),       {0x82,   true},  {{Channel, Divider, Start},                                one(0x0F),       kNoOther,                            paired(0x80, 0x0C, 0x01, 0x00)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       false,        false,             false,       false,        false,       false,            false}}};
+    .frame = {
+        .titles         = kTitles,
+        .not_found_name = "VX-422",
+        .count_name     = "VX-422",
+        .device_code    = 0x108,
+        .board_id       = kBoardId,
+        .expected_id    = 0x0F,
+        .board_switch   = kBoardSwitch,
+    },
+    .member = {
+        .layout     = &kByte,
+        .clocks     = &k10MHz,
+        .bit3       = Bit3::Tolerated,
+        .expected   = {.manual = 0x83, .read = 0x82, .full = 0xA5, .full_mask = 0x0FF, .flag_clear = 0x0A4, .cleared = 0x01},
+        .clock_test = {.between_check = 0x82, .reset_between = true},
+        .full       = {.order    = {Channel, Divider, Start},
+                       .channels = one(0x0F),
+                       .divider  = paired(0x80, 0x0C, 0x01, 0x00)},
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -10,16 +10,28 @@ constexpr char kTitles[] = "VX-424B 動作確認プログラムV1.3\n";
 
 // clang-format off
 constexpr Program kRow{
-//   titles   not found  count      device board ID  ID    switch        ID match        ID mismatch
-    {kTitles, "VX-424B", "VX-424B", 0x10A, kBoardId, 0x11, kBoardSwitch, kIdMatch,       kIdMismatch,
-//    twin test            HM model      HM-230-16MW    VX model
-     {TwinTest::None,      nullptr,      nullptr,       nullptr}},
-//   layout   clocks   status bit 3      manual read  full  mask   clear  cleared memory count
-    {&kByte,  &k10MHz, Bit3::Set,       {0x8B,  0x8A, 0xAD, 0x0FF, 0x0AC, 0x01},  MemoryCount::None,
-//   channel           between reset     full sampling order                                      full channels    other write                          full divider
-     one(0x00),       {0x8A,   true},  {{Channel, Other, Divider, Start},                         one(0x1F),       wr(kRegister02, 0x01),               paired(0x40, 0x06, 0x01, 0x00)},
-//    stop, 500 ms register 0x02 trigger each count reset before HM line break large memory trigger off check counter test
-     {false,       true,         false,             false,       false,        false,       false,            false}}};
+    .frame = {
+        .titles         = kTitles,
+        .not_found_name = "VX-424B",
+        .count_name     = "VX-424B",
+        .device_code    = 0x10A,
+        .board_id       = kBoardId,
+        .expected_id    = 0x11,
+        .board_switch   = kBoardSwitch,
+    },
+    .member = {
+        .layout     = &kByte,
+        .clocks     = &k10MHz,
+        .bit3       = Bit3::Set,
+        .expected   = {.manual = 0x8B, .read = 0x8A, .full = 0xAD, .full_mask = 0x0FF, .flag_clear = 0x0AC, .cleared = 0x01},
+        .clock_test = {.between_check = 0x8A, .reset_between = true},
+        .full       = {.order    = {Channel, Other, Divider, Start},
+                       .channels = one(0x1F),
+                       .other    = wr(kRegister02, 0x01),
+                       .divider  = paired(0x40, 0x06, 0x01, 0x00)},
+        .optional   = {.register02 = true},
+    },
+};
 // clang-format on
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The bench with no bench file: every program finds healthy boards of its own
-// model, from slot 0 up. A twin-model self-test finds one board of each model
-// of its pair, the HM model first.
+// The bench with no bench file: every program finds healthy boards, from
+// slot 0 up, as the list of the programs (console/programs.txt) gives them:
+// two of its own model, or one of each model of a twin-model self-test's
+// pair, the HM model first. Only the names come from the list, no register
+// of the programs.
 #include <iterator>
 
 #include "bench.h"
@@ -11,39 +13,12 @@ namespace {
 
 struct DefaultRow {
   std::string_view program;
-  std::string_view boards[3];  // slots 0, 1, 2; empty: no board
+  std::string_view boards[kSlots];  // from slot 0 up; empty: no board
 };
 
-// clang-format off
 constexpr DefaultRow kDefaults[] = {
-// program       slot 0         slot 1         slot 2
-{ "vx424chk",   { "VX-424",     "VX-424"               } },
-{ "hm230chk",   { "VX-426",     "VX-426"               } },
-{ "vx412chk",   { "VX-412",     "VX-412"               } },
-{ "vx420chk",   { "VX-420",     "VX-420"               } },
-{ "vx416chk",   { "VX-416",     "VX-416"               } },
-{ "vx422chk",   { "VX-422",     "VX-422"               } },
-{ "vx414chk",   { "VX-414",     "VX-414"               } },
-{ "vx410chk",   { "VX-410",     "VX-410"               } },
-{ "vx428chk",   { "VX-428",     "VX-428"               } },
-{ "vx418chk",   { "VX-418",     "VX-418"               } },
-{ "vx426chk",   { "VX-426",     "VX-426"               } },
-{ "hm236diag",  { "HM-236",     "VX-428"               } },
-{ "vx420diag",  { "VX-420",     "VX-420"               } },
-{ "vx414diag",  { "VX-414",     "VX-414"               } },
-{ "vx424diag",  { "VX-424",     "VX-424"               } },
-{ "hm230diag",  { "HM-230-8MW", "HM-230-16MW", "VX-426" } },
-{ "vx412diag",  { "VX-412",     "VX-412"               } },
-{ "vx418diag",  { "VX-418",     "VX-418"               } },
-{ "vx424bdiag", { "VX-424B",    "VX-424B"              } },
-{ "vx416diag",  { "VX-416",     "VX-416"               } },
-{ "hm232diag",  { "HM-232",     "VX-420"               } },
-{ "hm234diag",  { "HM-234",     "VX-422"               } },
-{ "vx410diag",  { "VX-410",     "VX-410"               } },
-{ "vx422diag",  { "VX-422",     "VX-422"               } },
-{ "dx510diag",  { "DX-510",     "DX-510"               } },
+#include "default_boards.inc"
 };
-// clang-format on
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -96,6 +97,16 @@ std::vector<std::string> not_owned_by(const fs::path& top, uid_t uid) {
   return foreign;
 }
 
+// The programs that `daq check` builds, from the list (the stand-in tree
+// builds hm230diag as the real program).
+std::string checked_programs_but_hm230diag() {
+  std::string names;
+  for (const testing_support::ListedProgram& p : testing_support::listed_programs({"selftest", "dx510"})) {
+    if (p.name != "hm230diag") names += (names.empty() ? "" : " ") + p.name;
+  }
+  return names;
+}
+
 // A scratch setting: the user's folder, a tree with a copy of daq, and the
 // package stand-ins. `missing` names the packages dpkg-query reports as not
 // installed until apt-get installs them; apt-get's calls go to its log.
@@ -123,24 +134,24 @@ struct Setting {
                "for a in \"$@\"; do echo \"arg=$a\"; done\n"
                "for v in REGIO_BENCH REGIO_TRACE QAI8_UNITS QAO4_UNITS; do eval \"echo $v=\\$$v\"; done\n",
                true);
-    write_file(
-        tree / "CMakeLists.txt",
-        "cmake_minimum_required(VERSION 3.25)\n"
-        "project(daq_tree NONE)\n"
-        "set(bin ${CMAKE_BINARY_DIR}/bin)\n"
-        "add_custom_command(OUTPUT ${bin}/hm230diag\n"
-        "  COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}\n"
-        "  COMMAND ${CMAKE_COMMAND} -E create_symlink " +
-            testing_support::program_path("hm230diag") +
-            " ${bin}/hm230diag)\n"
-            "add_custom_target(hm230diag DEPENDS ${bin}/hm230diag)\n"
-            "foreach(program vx424chk qai_panel daq_check dx510diag hm236diag vx420diag vx414diag\n"
-            "        vx424diag vx412diag vx418diag vx424bdiag vx416diag hm232diag hm234diag vx410diag vx422diag)\n"
-            "  add_custom_command(OUTPUT ${bin}/${program}\n"
-            "    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/tell.sh ${bin}/${program})\n"
-            "  add_custom_target(${program} DEPENDS ${bin}/${program})\n"
-            "endforeach()\n"
-            "file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/run/qai_panel)\n");
+    write_file(tree / "CMakeLists.txt",
+               "cmake_minimum_required(VERSION 3.25)\n"
+               "project(daq_tree NONE)\n"
+               "set(bin ${CMAKE_BINARY_DIR}/bin)\n"
+               "add_custom_command(OUTPUT ${bin}/hm230diag\n"
+               "  COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}\n"
+               "  COMMAND ${CMAKE_COMMAND} -E create_symlink " +
+                   testing_support::program_path("hm230diag") +
+                   " ${bin}/hm230diag)\n"
+                   "add_custom_target(hm230diag DEPENDS ${bin}/hm230diag)\n"
+                   "foreach(program vx424chk qai_panel daq_check " +
+                   checked_programs_but_hm230diag() +
+                   ")\n"
+                   "  add_custom_command(OUTPUT ${bin}/${program}\n"
+                   "    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/tell.sh ${bin}/${program})\n"
+                   "  add_custom_target(${program} DEPENDS ${bin}/${program})\n"
+                   "endforeach()\n"
+                   "file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/run/qai_panel)\n");
 
     write_file(stubs / "missing", missing);
     write_file(stubs / "apt.log", "");

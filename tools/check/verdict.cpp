@@ -52,9 +52,9 @@ struct Memory {
   std::string_view model;
   long long words;
 };
+// From the models column of console/programs.txt (HM-232:8M).
 constexpr Memory kMemory[] = {
-    {"HM-230-8MW", 8LL << 20}, {"HM-230-16MW", 16LL << 20}, {"HM-232", 8LL << 20},
-    {"HM-234", 8LL << 20},     {"HM-236", 8LL << 20},
+#include "board_memory.inc"
 };
 
 constexpr std::string_view kDot = "．";

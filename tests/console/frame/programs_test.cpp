@@ -1,14 +1,19 @@
-// Every console program runs its frame on its default bench, and on a bench
-// where its boards sit in other slots among boards of other models. The
+// Every console program is in the list of the programs, and runs its frame
+// on its default bench and on a bench where its boards sit in other slots
+// among boards of other models. The
 // frame's texts are checked where the frame prints them: at the start of a
 // single-board program, and at the start of every board of a board-loop
 // program, with the stages' output in between.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -173,6 +178,10 @@ std::string moved_bench(const Program& p) {
 }
 
 TEST(EveryProgram, RunsItsFrameOnItsDefaultBench) {
+  EXPECT_EQ(testing_support::without_row({"sampling", "selftest", "dx510"},
+                                         testing_support::names_of(kPrograms, &Program::name)),
+            "")
+      << "programs of console/programs.txt without a row in this table";
   for (const Program& p : kPrograms) {
     const auto r = run({.program = p.name, .keys = kKeysToEnd});
     expect_frame_texts(r.out, p, "");
@@ -217,6 +226,31 @@ TEST(EveryProgram, SingleBoardFormTakesTheBoardNumberFromItsArgument) {
     EXPECT_EQ(r.status, 0) << p.name;
     EXPECT_EQ(trace_lines(r.trace, "Start_Driver("), std::vector<std::string>{"Start_Driver(6, 2) = 0 io_base=0xd600"})
         << p.name;
+  }
+}
+
+// A program's entry (the file of console/FAMILY/ with its main) that the
+// list leaves out would be built by no one and run by no test: each is in
+// the list under its folder's family, and each listed program has its entry.
+TEST(EveryProgram, EachEntryUnderConsoleIsInTheList) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> entries;
+  for (const char* family : {"sampling", "selftest", "dx510"}) {
+    for (const auto& file : fs::directory_iterator(fs::path(DAQ_SOURCE_DIR) / "console" / family)) {
+      if (file.path().extension() != ".cpp") continue;
+      std::ostringstream text;
+      text << std::ifstream(file.path()).rdbuf();
+      if (text.str().find("\nint main(") == std::string::npos) continue;
+      const std::string entry = std::string(family) + "/" + file.path().stem().string();
+      entries.push_back(entry);
+      bool listed = false;
+      for (const auto& p : testing_support::listed_programs({family})) listed = listed || p.name == file.path().stem();
+      EXPECT_TRUE(listed) << "console/" << entry << ".cpp is not in console/programs.txt";
+    }
+  }
+  for (const auto& p : testing_support::console_programs()) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), p.family + "/" + p.name), entries.end())
+        << p.name << " of console/programs.txt has no entry console/" << p.family << "/" << p.name << ".cpp";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "expected.h"
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -46,6 +47,8 @@ const Member kMembers[] = {
 // clang-format on
 
 TEST(EveryMember, DumpsTheScanPattern) {
+  EXPECT_EQ(testing_support::without_row({"sampling"}, testing_support::names_of(kMembers, &Member::program)), "")
+      << "programs of console/programs.txt without a row in this table";
   for (const Member& m : kMembers) {
     const auto r = run({.program = m.program, .bench = one_board(m.model), .keys = m.keys});
     EXPECT_EQ(first_difference(r.out, m.before_dump + pattern_dump(m.scans, m.ch, m.headers) + kEndOrAdjust), "")

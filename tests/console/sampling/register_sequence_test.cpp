@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -175,6 +176,8 @@ std::vector<std::string> accesses(const std::string& trace, const Layout& map) {
 }
 
 TEST(EveryMember, RegisterSequenceOfARunAndOfAnAdjustPass) {
+  EXPECT_EQ(testing_support::without_row({"sampling"}, testing_support::names_of(kMembers, &Member::program)), "")
+      << "programs of console/programs.txt without a row in this table";
   for (const Member& m : kMembers) {
     const auto r = run({.program = m.program, .keys = m.keys});
     EXPECT_EQ(r.status, 0) << m.program << "\n" << r.err;

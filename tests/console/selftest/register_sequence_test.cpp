@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -179,6 +180,8 @@ std::vector<std::string> accesses(const std::string& trace, const Layout& m) {
 }
 
 TEST(EveryMember, RegisterSequenceOfOneBoard) {
+  EXPECT_EQ(testing_support::without_row({"selftest"}, testing_support::names_of(kMembers, &Member::program)), "")
+      << "programs of console/programs.txt without a row in this table";
   for (const Member& x : kMembers) {
     const bool hm = std::string(x.bench_model).rfind("HM-", 0) == 0;
     const std::string bench =

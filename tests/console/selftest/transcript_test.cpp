@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 #include "transcript.h"
 
@@ -45,6 +46,8 @@ const DefaultBench kBenches[] = {
 // clang-format on
 
 TEST(EveryProgram, EveryCheckNormalOnEveryBoardOfItsDefaultBench) {
+  EXPECT_EQ(testing_support::without_row({"selftest"}, testing_support::names_of(kBenches, &DefaultBench::program)), "")
+      << "programs of console/programs.txt without a row in this table";
   for (const DefaultBench& b : kBenches) {
     SCOPED_TRACE(b.program);
     const auto r = run({.program = b.program});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -81,19 +82,19 @@ ts::Run tool(const std::vector<std::string>& args) {
 // ------------------------------------------------ every console program
 
 struct ProgramCase {
-  const char* program;
-  const char* keys;
+  std::string program;
+  std::string keys;
 };
 
-// The sampling checks end at their prompt with E (vx428chk first takes its
-// number of XB-300 boards); the others need no key.
-const ProgramCase kPrograms[] = {
-    {"vx424chk", "E"}, {"hm230chk", "E"}, {"vx412chk", "E"}, {"vx420chk", "E"},  {"vx416chk", "E"},
-    {"vx422chk", "E"}, {"vx414chk", "E"}, {"vx410chk", "E"}, {"vx428chk", "8E"}, {"vx418chk", "E"},
-    {"vx426chk", "E"}, {"hm236diag", ""}, {"vx420diag", ""}, {"vx414diag", ""},  {"vx424diag", ""},
-    {"hm230diag", ""}, {"vx412diag", ""}, {"vx418diag", ""}, {"vx424bdiag", ""}, {"vx416diag", ""},
-    {"hm232diag", ""}, {"hm234diag", ""}, {"vx410diag", ""}, {"vx422diag", ""},  {"dx510diag", ""},
-};
+// Every console program of the list (console/programs.txt), with the keys
+// that end it on its default bench: the sampling checks end at their prompt
+// with E (vx428chk first takes its number of XB-300 boards); the others need
+// no key.
+std::vector<ProgramCase> every_program() {
+  std::vector<ProgramCase> cases;
+  for (const ts::ListedProgram& p : ts::console_programs()) cases.push_back({p.name, p.keys});
+  return cases;
+}
 
 // Shown by name in the test list, not as bytes.
 void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.program; }
@@ -124,7 +125,7 @@ TEST_P(EveryProgram, RecordedOnItsDefaultBenchReplaysWithoutIt) {
   EXPECT_EQ(again.err, plain.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Record, EveryProgram, testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Record, EveryProgram, testing::ValuesIn(every_program()),
                          [](const testing::TestParamInfo<ProgramCase>& p) { return p.param.program; });
 
 // The bench's interrupt (SIGINT during a wait that never ends): the replay
@@ -431,7 +432,7 @@ TEST_P(UnderWine, ARecordingReplaysTheSameOnLinux) {
   EXPECT_NE(dump.out.find("# system=windows\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, UnderWine, testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Windows, UnderWine, testing::ValuesIn(every_program()),
                          [](const testing::TestParamInfo<ProgramCase>& p) { return p.param.program; });
 
 }  // namespace

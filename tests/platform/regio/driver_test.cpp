@@ -8,6 +8,7 @@
 
 #include "bench.h"
 #include "bench_fixture.h"
+#include "program_list.h"
 
 namespace {
 
@@ -195,6 +196,10 @@ TEST(DefaultBench, EveryProgramFindsItsBoards) {
       {"vx410diag", {"VX-410", "VX-410"}},    {"vx422diag", {"VX-422", "VX-422"}},
       {"dx510diag", {"DX-510", "DX-510"}},
   };
+  EXPECT_EQ(
+      testing_support::without_row({"sampling", "selftest", "dx510"}, testing_support::names_of(rows, &Row::program)),
+      "")
+      << "programs of console/programs.txt without a row in this table";
   for (const Row& row : rows) {
     const regio::BenchSetup bench = regio::default_bench(row.program);
     for (size_t slot = 0; slot < regio::kSlots; ++slot) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST(Analyze, CountingBenchRunIsInSequence) {
 
 // Every sampling check's dump is found, with its scans and channels.
 TEST(Analyze, EverySamplingCheck) {
-  const struct {
+  const struct Case {
     const char* program;
     const char* keys;
     const char* dump;
@@ -144,6 +145,8 @@ TEST(Analyze, EverySamplingCheck) {
       {"hm230chk", "E", "dump: 200 scans of 8 channels (lines 5 to 204)"},
       {"vx410chk", "E", "dump: 200 scans of 4 channels (lines 3 to 202)"},
   };
+  EXPECT_EQ(testing_support::without_row({"sampling"}, testing_support::names_of(cases, &Case::program)), "")
+      << "programs of console/programs.txt without a row in this table";
   for (const auto& c : cases) {
     const Output run = analyze({"-"}, run_check(c.program, c.keys));
     EXPECT_EQ(run.status, 0) << c.program << run.err;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "run_program.h"
 
 namespace {
@@ -156,17 +157,20 @@ TEST(DaqCheck, MemoryCountsOfTheHmBoardsAreJudged) {
                   "16M and 8M words");
 }
 
-// Every self-test and dx510diag on its own default bench: all normal.
+// Every self-test and dx510diag of the list on its own default bench: all
+// normal, each program and each board of its default bench counted once.
 TEST(DaqCheck, AllOnTheDefaultBenches) {
   const auto r = run(check({"all"}, std::nullopt));
   EXPECT_EQ(r.status, 0) << r.out;
-  for (const char* program :
-       {"hm236diag", "vx420diag", "vx414diag", "vx424diag", "hm230diag", "vx412diag", "vx418diag", "vx424bdiag",
-        "vx416diag", "hm232diag", "hm234diag", "vx410diag", "vx422diag", "dx510diag"}) {
-    EXPECT_EQ(count(r.out, std::string("---- ") + program + ": PASS"), 1u) << program;
+  size_t programs = 0, boards = 0;
+  for (const testing_support::ListedProgram& p : testing_support::listed_programs({"selftest", "dx510"})) {
+    EXPECT_EQ(count(r.out, "---- " + p.name + ": PASS"), 1u) << p.name;
+    ++programs;
+    boards += p.boards.size();
   }
-  EXPECT_EQ(last_line(r.out),
-            "==== all: PASS; programs: 14 passed, 0 failed, 0 not checked; boards: 29 passed, 0 failed, 0 not checked");
+  EXPECT_EQ(last_line(r.out), "==== all: PASS; programs: " + std::to_string(programs) +
+                                  " passed, 0 failed, 0 not checked; boards: " + std::to_string(boards) +
+                                  " passed, 0 failed, 0 not checked");
 }
 
 // Racks holding every model: each board once, by the program that serves
