@@ -17,10 +17,10 @@ struct Input {
   double phase_deg = 0;
   double noise_mv = 0;  // peak: the noise is uniform in -noise ... +noise
   // The bench's further keys (the unit file leaves them 0).
-  int harmonic = 0;          // order of the sine's harmonic (2 ... 10), 0: none
-  double harmonic_mv = 0;    // its amplitude, in phase with the sine's own
-  double noise_rms_mv = 0;   // Gaussian noise, its standard deviation
-  double offset_mv = 0;      // the channel's offset error, added to what it converts
+  int harmonic = 0;           // order of the sine's harmonic (2 ... 10), 0: none
+  double harmonic_mv = 0;     // its amplitude, in phase with the sine's own
+  double noise_rms_mv = 0;    // Gaussian noise, its standard deviation
+  double offset_mv = 0;       // the channel's offset error, added to what it converts
   double gain_error_pct = 0;  // the channel's gain error: the input converted as input x (1 + gain_error_pct / 100)
 };
 
@@ -36,9 +36,7 @@ inline double level_mv(const Input& in, double t_ms) {
 }
 
 // What the channel converts of an input of `mv`: its gain error and offset.
-inline double converted_mv(const Input& in, double mv) {
-  return mv * (1 + in.gain_error_pct / 100) + in.offset_mv;
-}
+inline double converted_mv(const Input& in, double mv) { return mv * (1 + in.gain_error_pct / 100) + in.offset_mv; }
 
 // A standard normal number from two uniform ones in [-1, 1) (Box-Muller).
 inline double gaussian(double u1, double u2) {

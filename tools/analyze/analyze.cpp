@@ -99,7 +99,8 @@ Options parse_options(int argc, char** argv) {
       const std::string v = value();
       char* end = nullptr;
       o.rate_hz = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !(o.rate_hz > 0 && o.rate_hz <= 1e9)) usage_error("--rate takes 0 to 1e9 scans a second");
+      if (v.empty() || *end != '\0' || !(o.rate_hz > 0 && o.rate_hz <= 1e9))
+        usage_error("--rate takes 0 to 1e9 scans a second");
     } else if (arg == "--range") {
       if (!samples::parse_range(value(), o.scale)) usage_error("--range takes V (> 0) or LO:HI in volts");
     } else if (arg == "--code") {
@@ -191,8 +192,8 @@ void print_noise(const std::vector<int>& channels, const std::vector<samples::St
       std::printf("  %4d   (a sine: its figures below)\n", channels[i]);
       continue;
     }
-    const figures::Noise n = figures::noise_of(stats[i].sd);
-    std::printf("  %4d %8.2f %9.2f %10.2f\n", channels[i], n.rms_lsb, n.effective_bits, n.noise_free_bits);
+    const samples::Resolution bits = samples::resolution_of(stats[i].sd);
+    std::printf("  %4d %8.2f %9.2f %10.2f\n", channels[i], stats[i].sd, bits.effective, bits.noise_free);
   }
 }
 
@@ -254,8 +255,9 @@ std::vector<plot::Spectrum> print_sines(const Sines& shown, const samples::Scale
     std::printf("\nsine: %g scans a second (%s); Blackman-Harris window, harmonics 2 to 6\n", rate_hz,
                 rate_source.c_str());
   } else {
-    std::printf("\nsine: frequencies in cycles a scan (no scan rate known: --rate gives one); "
-                "Blackman-Harris window, harmonics 2 to 6\n");
+    std::printf(
+        "\nsine: frequencies in cycles a scan (no scan rate known: --rate gives one); "
+        "Blackman-Harris window, harmonics 2 to 6\n");
   }
   std::printf("  %4s %12s %11s %8s %8s %8s %8s %8s %6s\n", "ch", rate_hz > 0 ? "frequency Hz" : "cycles/scan",
               "amplitude V", "ampl LSB", "SNR dB", "SINAD dB", "THD dB", "SFDR dB", "ENOB");
@@ -272,10 +274,8 @@ std::vector<plot::Spectrum> print_sines(const Sines& shown, const samples::Scale
       std::printf("  %4zu no sine: the strongest tone holds %.0f %% of the power beside DC\n", ch,
                   sine.signal_share * 100);
     }
-    spectra.push_back(plot::Spectrum{.channel = ch,
-                                     .rate_hz = rate_hz > 0 ? rate_hz : 1,
-                                     .dbfs = sine.dbfs,
-                                     .marks_hz = sine.marks_hz});
+    spectra.push_back(plot::Spectrum{
+        .channel = ch, .rate_hz = rate_hz > 0 ? rate_hz : 1, .dbfs = sine.dbfs, .marks_hz = sine.marks_hz});
   }
   return spectra;
 }
@@ -433,7 +433,8 @@ int main(int argc, char** argv) {
       histograms.push_back(figures::histogram_of(column(dump.codes, dump.channels, ch, o.scale), ch));
       if (ch < inputs.size()) figures::add_ideal(histograms.back(), inputs[ch], o.scale);
     }
-    const plot::Picture picture{.width = o.width, .height = o.height, .title = title + ": histogram of codes", .channels = chosen};
+    const plot::Picture picture{
+        .width = o.width, .height = o.height, .title = title + ": histogram of codes", .channels = chosen};
     const std::string png = plot::histogram_png(histograms, o.scale, picture);
     if (png.empty()) return draw_failed(o.histogram, o), 2;
     if (!write_file(o.histogram, png)) return 2;

@@ -10,11 +10,6 @@ namespace figures {
 
 namespace {
 
-double log2_ratio(double full_scale, double span) {
-  if (!(span > 0)) return kBits;
-  return std::min<double>(kBits, std::log2(full_scale / span));
-}
-
 // Uniform in [0, 1): splitmix64, the same on every machine.
 double uniform01(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
@@ -45,13 +40,6 @@ double folded(double f, double rate) {
 double db(double ratio) { return 10 * std::log10(ratio); }
 
 }  // namespace
-
-Noise noise_of(double sd_lsb) {
-  const double full_scale = std::ldexp(1.0, kBits);
-  return Noise{.rms_lsb = sd_lsb,
-               .effective_bits = log2_ratio(full_scale, sd_lsb),
-               .noise_free_bits = log2_ratio(full_scale, kPeakToPeakPerRms * sd_lsb)};
-}
 
 plot::Histogram histogram_of(std::span<const int32_t> values, size_t channel) {
   plot::Histogram h;
@@ -103,7 +91,13 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
   Sine s;
   const size_t n = values.size();
   if (n < kMinSineScans) {
-    s.problem = std::to_string(n) + " scans are too few for a spectrum (at least " + std::to_string(kMinSineScans) + ")";
+    s.problem =
+        std::to_string(n) + " scans are too few for a spectrum (at least " + std::to_string(kMinSineScans) + ")";
+    return s;
+  }
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+  if (*lowest == *highest) {
+    s.problem = "every sample reads the same code";
     return s;
   }
   // The mean taken through the window, so that DC leaves nothing.
@@ -148,10 +142,6 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
   if (peak <= 2 * kLobe) {
     s.problem = "fewer than " + std::to_string(2 * kLobe + 1) + " periods of the signal in " + std::to_string(n) +
                 " scans: too few for a spectrum";
-    return s;
-  }
-  if (!(power[peak] > 0)) {
-    s.problem = "no signal beside the channel's mean";
     return s;
   }
   std::vector<bool> taken(bins, false);
@@ -232,7 +222,9 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
   return s;
 }
 
-bool holds_sine(const Sine& sine) { return sine.problem.empty() && sine.signal_share >= 0.5 && sine.amplitude_lsb >= 16; }
+bool holds_sine(const Sine& sine) {
+  return sine.problem.empty() && sine.signal_share >= 0.5 && sine.amplitude_lsb >= 16;
+}
 
 double scan_rate_hz(std::string_view title) {
   // The pacer of each sampling check: the base clock (10 MHz where the

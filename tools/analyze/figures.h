@@ -3,12 +3,8 @@
 // codes beside the ideal converter's, and the figures of a sine (frequency,
 // amplitude, SNR, SINAD, THD, SFDR, ENOB) from a windowed FFT.
 //
-// Definitions (docs/adjusting.md gives them with their sources):
-// - noise: the population standard deviation of the codes, in LSB rms;
-// - effective resolution: log2(2^bits / rms noise in LSB);
-// - noise-free resolution: log2(2^bits / (6.6 x rms noise in LSB)), 6.6 x
-//   rms being the peak-to-peak span that holds 99.9 % of Gaussian noise;
-//   both capped at the converter's bits (a channel with no noise seen);
+// Definitions (docs/adjusting.md gives them with their sources; noise and
+// resolution are in samples.h):
 // - SNR, SINAD, THD, SFDR and ENOB = (SINAD - 1.76 dB) / 6.02 dB as the
 //   usual converter test standard defines them, the harmonics being the 2nd
 //   to the 6th, folded into the band.
@@ -26,15 +22,7 @@
 
 namespace figures {
 
-inline constexpr int kBits = 16;
-inline constexpr double kPeakToPeakPerRms = 6.6;
-
-struct Noise {
-  double rms_lsb = 0;
-  double effective_bits = 0;
-  double noise_free_bits = 0;
-};
-Noise noise_of(double sd_lsb);
+inline constexpr int kBits = samples::kBits;
 
 // The channel's values counted, from the smallest to the largest.
 plot::Histogram histogram_of(std::span<const int32_t> values, size_t channel);
@@ -55,7 +43,7 @@ struct Sine {
   double thd_db = 0;
   double sfdr_db = 0;
   double enob = 0;
-  double signal_share = 0;  // of the power beside DC that the fundamental holds
+  double signal_share = 0;       // of the power beside DC that the fundamental holds
   std::vector<double> dbfs;      // per bin, 0 ... rate / 2
   std::vector<double> marks_hz;  // fundamental, then the harmonics found
 };

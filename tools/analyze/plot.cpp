@@ -298,8 +298,8 @@ std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, con
   p.setClipRect(a.area);
   for (size_t i = 0; i < picture.channels.size(); ++i) {
     const size_t ch = picture.channels[i];
-    const std::vector<QPointF> line = column_line(
-        scans, a, [&](size_t s) { return scale.volts(scale.value(dump.codes[s * dump.channels + ch])); });
+    const std::vector<QPointF> line =
+        column_line(scans, a, [&](size_t s) { return scale.volts(scale.value(dump.codes[s * dump.channels + ch])); });
     p.setPen(trace_pen(i, 1.4));
     p.drawPolyline(line.data(), static_cast<int>(line.size()));
   }
@@ -392,7 +392,8 @@ std::string histogram_png(const std::vector<Histogram>& histograms, const sample
   }
   const QRectF all(kLeft, kTop, picture.width - kLeft - kRight, picture.height - kTop - kBottom);
   QString x_name = "code (as a value, " + QString::number(scale.step_v() * 1e6, 'g', 6) + " uV a step)";
-  if (panels.size() < histograms.size()) x_name += QString(", %1 more channels left out").arg(histograms.size() - panels.size());
+  if (panels.size() < histograms.size())
+    x_name += QString(", %1 more channels left out").arg(histograms.size() - panels.size());
   draw_names(p, all, picture.height, x_name, "samples");
   return canvas.png();
 }
@@ -431,7 +432,8 @@ std::string spectrum_png(const std::vector<Spectrum>& spectra, const Picture& pi
   }
   const QRectF all(kLeft, kTop, picture.width - kLeft - kRight, picture.height - kTop - kBottom);
   QString x_name = "frequency (Hz)";
-  if (panels.size() < spectra.size()) x_name += QString(", %1 more channels left out").arg(spectra.size() - panels.size());
+  if (panels.size() < spectra.size())
+    x_name += QString(", %1 more channels left out").arg(spectra.size() - panels.size());
   draw_names(p, all, picture.height, x_name, "dBFS");
   return canvas.png();
 }
