@@ -26,9 +26,21 @@ constexpr size_t kLobe = 4;
 // The harmonics counted: the 2nd to the 6th, the ones a converter's
 // nonlinearity makes most; more would leave a short dump few bins for its noise.
 constexpr int kLastHarmonic = 6;
-double window(size_t i, size_t n) {
-  const double x = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-  return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+// The window of n samples, made once for the n of a dump (every channel of
+// it has the same): one cosine a sample, its multiples by Chebyshev's
+// recurrence.
+const std::vector<double>& window_of(size_t n) {
+  static std::vector<double> w;
+  if (w.size() != n) {
+    w.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double c = std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+      const double c2 = 2 * c * c - 1;
+      const double c3 = (4 * c * c - 3) * c;
+      w[i] = 0.35875 - 0.48829 * c + 0.14128 * c2 - 0.01168 * c3;
+    }
+  }
+  return w;
 }
 
 // A frequency folded into the band 0 ... rate / 2, as sampling aliases it.
@@ -101,11 +113,12 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
     return s;
   }
   // The mean taken through the window, so that DC leaves nothing.
+  const std::vector<double>& w = window_of(n);
   double mean = 0;
   double weights = 0;
   for (size_t i = 0; i < n; ++i) {
-    mean += values[i] * window(i, n);
-    weights += window(i, n);
+    mean += values[i] * w[i];
+    weights += w[i];
   }
   mean /= weights;
   const size_t bins = n / 2 + 1;
@@ -113,10 +126,11 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
   fftw_complex* out = fftw_alloc_complex(bins);
   const fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
   double sum_w = 0;
+  double sum_w2 = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double w = window(i, n);
-    sum_w += w;
-    in[i] = (values[i] - mean) * w;
+    sum_w += w[i];
+    sum_w2 += w[i] * w[i];
+    in[i] = (values[i] - mean) * w[i];
   }
   fftw_execute(plan);
   std::vector<double> power(bins);
@@ -201,8 +215,6 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
   // Powers: a tone whose lobe sums to S has the mean square 2 S / (N sum w^2);
   // noise with a mean of m per bin has m / sum w^2. The ratios keep N m / 2.
   const double noise_total = std::max(per_bin * static_cast<double>(n) / 2, 1e-30);
-  double sum_w2 = 0;
-  for (size_t i = 0; i < n; ++i) sum_w2 += window(i, n) * window(i, n);
   s.amplitude_lsb = std::sqrt(4 * signal / (static_cast<double>(n) * sum_w2));
   s.snr_db = db(signal / noise_total);
   s.sinad_db = db(signal / (noise_total + harmonics));

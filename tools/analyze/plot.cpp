@@ -10,24 +10,25 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 
 namespace plot {
 
 namespace {
 
 // Qt draws text only with an application; the offscreen platform needs no
-// display. It lives while one picture is drawn.
+// display. One for the process, made with the first picture (its fonts are
+// found once), and left for the process's end to take.
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-std::unique_ptr<QGuiApplication> application() {
-  if (QGuiApplication::instance() != nullptr) return nullptr;
+void application() {
+  if (QGuiApplication::instance() != nullptr) return;
   qInstallMessageHandler(quiet);  // Qt's notes about the platform are no part of the report
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "daq_analyze";
   static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
+  static QGuiApplication* const app = new QGuiApplication(argc, argv);
+  (void)app;
 }
 
 // Tick marks at 1, 2 or 5 times a power of ten, about `count` of them. The
@@ -167,6 +168,22 @@ std::vector<QPointF> column_line(size_t n, const Axes& a, Value value) {
   return points;
 }
 
+// The line through the points as separate segments: no joins to work out,
+// which a line that runs up and down a pixel column at every step would
+// make the costliest part of the picture.
+// A dense line (more points than pixel columns) runs up and down whole
+// columns, which antialiasing would only blur at many times the cost.
+void draw_line(QPainter& p, const std::vector<QPointF>& points, double columns) {
+  if (points.size() < 2) return;
+  const bool dense = static_cast<double>(points.size()) > columns;
+  p.setRenderHint(QPainter::Antialiasing, !dense);
+  std::vector<QLineF> segments;
+  segments.reserve(points.size() - 1);
+  for (size_t i = 1; i < points.size(); ++i) segments.emplace_back(points[i - 1], points[i]);
+  p.drawLines(segments.data(), static_cast<int>(segments.size()));
+  p.setRenderHint(QPainter::Antialiasing, true);
+}
+
 // Margins around the plot area: room for the numbers of the y axis at the
 // left, the title above, the x numbers and the axis name below.
 constexpr int kLeft = 64;
@@ -194,7 +211,9 @@ struct Canvas {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return {};
+    // Light compression: a plot is mostly flat colour, which packs well
+    // anyway, and the heavy levels cost more than the drawing.
+    if (!image.save(&buffer, "PNG", 80)) return {};
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
   }
 };
@@ -251,7 +270,7 @@ bool parse_size(std::string_view text, int& width, int& height) {
 }
 
 std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, const Picture& picture) {
-  const std::unique_ptr<QGuiApplication> app = application();
+  application();
   const size_t scans = dump.scans();
   if (scans == 0 || picture.channels.empty() || !fits(picture)) return {};
 
@@ -301,7 +320,7 @@ std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, con
     const std::vector<QPointF> line =
         column_line(scans, a, [&](size_t s) { return scale.volts(scale.value(dump.codes[s * dump.channels + ch])); });
     p.setPen(trace_pen(i, 1.4));
-    p.drawPolyline(line.data(), static_cast<int>(line.size()));
+    draw_line(p, line, a.area.width());
   }
   p.setClipping(false);
   if (legend) {
@@ -321,7 +340,7 @@ std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, con
 
 std::string histogram_png(const std::vector<Histogram>& histograms, const samples::Scale& scale,
                           const Picture& picture) {
-  const std::unique_ptr<QGuiApplication> app = application();
+  application();
   if (histograms.empty() || !fits(picture)) return {};
   Canvas canvas(picture);
   QPainter& p = canvas.painter;
@@ -399,7 +418,7 @@ std::string histogram_png(const std::vector<Histogram>& histograms, const sample
 }
 
 std::string spectrum_png(const std::vector<Spectrum>& spectra, const Picture& picture) {
-  const std::unique_ptr<QGuiApplication> app = application();
+  application();
   if (spectra.empty() || !fits(picture)) return {};
   Canvas canvas(picture);
   QPainter& p = canvas.painter;
@@ -419,7 +438,7 @@ std::string spectrum_png(const std::vector<Spectrum>& spectra, const Picture& pi
     const std::vector<QPointF> line =
         column_line(s.dbfs.size(), a, [&](size_t k) { return std::max(a.y_lo, s.dbfs[k]); });
     p.setPen(QPen(colour(i), 1.2));
-    p.drawPolyline(line.data(), static_cast<int>(line.size()));
+    draw_line(p, line, a.area.width());
     p.setClipping(false);
     const QFontMetrics metrics(p.font());
     for (size_t m = 0; m < s.marks_hz.size(); ++m) {
