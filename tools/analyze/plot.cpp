@@ -230,7 +230,7 @@ std::vector<QRectF> stacked(const Picture& picture, size_t entries, int min_heig
   const double room = picture.height - kTop - kBottom;
   const size_t fit = std::max<size_t>(1, static_cast<size_t>(room / min_height));
   const size_t n = std::min(entries, fit);
-  const double gap = 6;
+  const double gap = 12;  // the numbers of two panels' axes stay apart
   const double h = (room - gap * static_cast<double>(n - 1)) / static_cast<double>(n);
   std::vector<QRectF> panels;
   for (size_t i = 0; i < n; ++i) {
@@ -425,8 +425,11 @@ std::string spectrum_png(const std::vector<Spectrum>& spectra, const Picture& pi
   const std::vector<QRectF> panels = stacked(picture, spectra.size(), 60);
   for (size_t i = 0; i < panels.size(); ++i) {
     const Spectrum& s = spectra[i];
+    // The floor beside DC, which the analysis takes off.
     double floor_db = 0;
-    for (const double d : s.dbfs) floor_db = std::min(floor_db, d);
+    for (size_t k = std::min<size_t>(5, s.dbfs.size() / 2); k < s.dbfs.size(); ++k) {
+      floor_db = std::min(floor_db, s.dbfs[k]);
+    }
     Axes a;
     a.area = panels[i];
     a.x_lo = 0;

@@ -54,6 +54,17 @@ std::string format(const char* pattern, auto... values) {
   return text;
 }
 
+// A number in exactly `width` columns: with fewer decimals where it needs
+// the room, and as stars where even none fit, so that a wild value never
+// shifts the columns after it.
+std::string bounded(double v, int width, int decimals, bool plus = false) {
+  for (int d = decimals; d >= 0; --d) {
+    const std::string text = format(plus ? "%+*.*f" : "%*.*f", width, d, v);
+    if (static_cast<int>(text.size()) <= width) return text;
+  }
+  return std::string(static_cast<size_t>(width), '*');
+}
+
 std::string rule(std::string_view label, int width) {
   std::string line = "-- " + std::string(label) + " ";
   std::string fitted = fit(line, width);
@@ -364,13 +375,14 @@ std::vector<std::string> Display::table(int width, size_t rows) const {
     const double latest_v = scale.volts(scale.value(ch.latest));
     std::string row = wide ? format("%4d %04x %5d %+8.4f|", ch.number, ch.latest, scale.value(ch.latest), latest_v)
                            : format("%4d %04x %+8.4f|", ch.number, ch.latest, latest_v);
-    row += format("%6d %6d %7.1f %4d %5.2f|", s.min, s.max, s.mean, s.peak_to_peak(), s.sd);
+    row += format("%6d %6d %7.1f %4d ", s.min, s.max, s.mean, s.peak_to_peak()) + bounded(s.sd, 5, 2) + "|";
     const double pp_mv = scale.spread_volts(s.peak_to_peak()) * 1e3;
     const double sd_mv = scale.spread_volts(s.sd) * 1e3;
     const samples::Resolution bits = samples::resolution_of(s.sd);
-    row += wide ? format("%+8.4f %+8.4f %+8.4f %6.2f %6.2f %5.2f %5.2f", scale.volts(s.min), scale.volts(s.max),
-                         scale.volts(s.mean), pp_mv, sd_mv, bits.effective, bits.noise_free)
-                : format("%+8.4f %6.2f %5.2f %5.2f", scale.volts(s.mean), sd_mv, bits.effective, bits.noise_free);
+    row += wide ? format("%+8.4f %+8.4f %+8.4f ", scale.volts(s.min), scale.volts(s.max), scale.volts(s.mean)) +
+                      bounded(pp_mv, 6, 2) + " " + bounded(sd_mv, 6, 2)
+                : format("%+8.4f ", scale.volts(s.mean)) + bounded(sd_mv, 6, 2);
+    row += format(" %5.2f %5.2f", bits.effective, bits.noise_free);
     return row;
   });
   return lines;
@@ -383,7 +395,7 @@ std::vector<std::string> Display::trim_table(int width, size_t rows) const {
   const samples::Scale& scale = settings_.scale;
   std::vector<std::string> lines;
   lines.push_back(heading(width));
-  lines.push_back(fit("latest            |window mean against the reference |window |two references", width));
+  lines.push_back(fit("latest            |window mean against the reference  |window |two references", width));
   lines.push_back(fit(format("%4s %4s %8s|%8s %8s %5s %7s %3s|%6s |%7s %7s", "ch", "code", "volts", "expect V",
                              "dev LSB", "+-LSB", "dev mV", "set", "sd", "offset", "gain %"),
                       width));
@@ -397,13 +409,15 @@ std::vector<std::string> Display::trim_table(int width, size_t rows) const {
     std::string row = format("%4d %04x %+8.4f|", ch.number, ch.latest, scale.volts(scale.value(ch.latest)));
     const Trim t = trim(i);
     if (t.expected) {
-      row += format("%+8.4f %+8.2f %5.2f %+7.3f %3s|", scale.volts(t.expected_value), t.deviation_lsb,
-                    t.uncertainty_lsb, scale.spread_volts(t.deviation_lsb) * 1e3, t.settled ? "yes" : "no");
+      row += format("%+8.4f ", scale.volts(t.expected_value)) + bounded(t.deviation_lsb, 8, 2, true) + " " +
+             bounded(t.uncertainty_lsb, 5, 2) + " " + bounded(scale.spread_volts(t.deviation_lsb) * 1e3, 7, 3, true) +
+             format(" %3s|", t.settled ? "yes" : "no");
     } else {
       row += format("%8s %8s %5s %7s %3s|", "-", "-", "-", "-", "-");
     }
-    row += format("%6.2f |", s.sd);
-    row += t.calibrated ? format("%+7.2f %+7.3f", t.offset_lsb, t.gain_error_pct) : format("%7s %7s", "-", "-");
+    row += bounded(s.sd, 6, 2) + " |";
+    row += t.calibrated ? bounded(t.offset_lsb, 7, 2, true) + " " + bounded(t.gain_error_pct, 7, 3, true)
+                        : format("%7s %7s", "-", "-");
     return row;
   });
   return lines;
