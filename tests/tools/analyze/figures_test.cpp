@@ -346,4 +346,32 @@ TEST(AnalyzeFigures, SizesAreReadStrictly) {
   }
 }
 
+// The bench's input keys refuse what they cannot mean, with the reader's
+// one line.
+TEST(AnalyzeFigures, BenchInputKeysRefuseWhatTheyCannotMean) {
+  const struct {
+    const char* key;
+    const char* line;
+  } cases[] = {
+      {"gain_error = 60.0", "'gain_error' is out of range (-50 to 50)"},
+      {"noise_rms = -1.0", "'noise_rms' is out of range (0 to 20000)"},
+      {"offset = 20001.0", "'offset' is out of range (-20000 to 20000)"},
+      {"sine = { amplitude = 1.0, period_ms = 1.0, harmonic = 3 }", "'harmonic' and 'harmonic_amplitude' go together"},
+      {"sine = { amplitude = 1.0, period_ms = 1.0, harmonic_amplitude = 3.0 }",
+       "'harmonic' and 'harmonic_amplitude' go together"},
+      {"sine = { amplitude = 1.0, period_ms = 1.0, harmonic = 11, harmonic_amplitude = 1.0 }",
+       "'harmonic' is out of range (2 to 10)"},
+      {"offst = 1.0", "unknown key 'offst' (did you mean 'offset'?)"},
+  };
+  for (const auto& c : cases) {
+    Launch launch{.program = "vx418chk"};
+    launch.bench = std::string("[[board]]\nslot = 0\nmodel = \"VX-418\"\n[[board.input]]\nch = 0\n") + c.key + "\n";
+    launch.trace = false;
+    const Output run = testing_support::run(launch);
+    EXPECT_NE(run.status, 0) << c.key;
+    EXPECT_NE(run.out.find(std::string(".toml:6: ") + c.line + "\n"), std::string::npos) << c.key << "\n"
+                                                                                         << run.out << run.err;
+  }
+}
+
 }  // namespace

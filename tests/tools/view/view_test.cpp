@@ -374,9 +374,9 @@ TEST(View, OutputThatIsNoTerminalIsRefused) {
 // the settled mark, within 80 columns. Worked out by hand: 1000 mV through
 // an offset of 0.625 mV reads 35970 against the expected 35968, +2 LSB =
 // +0.625 mV, steady (settled, no noise); -2500 mV reads 24768 exactly; 500
-// mV with 1 LSB rms of Gaussian noise deviates by about its standard error,
-// 1.04 / sqrt(32) = 0.18 LSB; a sine of +-1 V is never settled; channel 0
-// has no reference.
+// mV with 1 LSB rms of Gaussian noise (1.04 with quantization) deviates by
+// about its standard error, 1.04 / sqrt(256) = 0.065 LSB; a sine of +-1 V is
+// never settled; channel 0 has no reference.
 TEST(View, TrimmingAgainstAReference) {
   const std::string bench =
       "[[board]]\nslot = 0\nmodel = \"VX-424\"\n"
@@ -384,15 +384,15 @@ TEST(View, TrimmingAgainstAReference) {
       "[[board.input]]\nch = 4\ndc = -2500.0\n"
       "[[board.input]]\nch = 5\ndc = 500.0\nnoise_rms = 0.3125\n"
       "[[board.input]]\nch = 6\nsine = { amplitude = 1000.0, period_ms = 7.0 }\n";
-  ViewTerminal t({"--window", "32", "--rate", "50", "--expect", "3=1.0,4=-2.5,5=0.5,6=0"}, bench);
+  ViewTerminal t({"--rate", "50", "--expect", "3=1.0,4=-2.5,5=0.5,6=0"}, bench);
   ASSERT_TRUE(t.until_text("\"E/e\"キーを押して下さい。")) << t.out();
   t.keys("C");
   ASSERT_TRUE(t.until_text("チャンネル０から１５")) << t.out();
   t.keys("0");
-  ASSERT_TRUE(t.until_passes(200)) << t.out();
+  ASSERT_TRUE(t.until_passes(600)) << t.out();
   const std::vector<std::string> frame = last_frame(t.out());
   for (const std::string& line : frame) EXPECT_EQ(view::fit(line, 80), line) << "wider than 80 columns";
-  EXPECT_NE(frame[0].find("| settled within 0.5 LSB"), std::string::npos) << frame[0];
+  EXPECT_NE(frame[0].find("window 256 | settled within 0.5 LSB"), std::string::npos) << frame[0];
   EXPECT_EQ(line_of(frame, 3), "   3 8c82  +1.0006| +1.0000    +2.00  0.00  +0.625 yes|  0.00 |      -       -");
   EXPECT_EQ(line_of(frame, 4), "   4 60c0  -2.5000| -2.5000    +0.00  0.00  +0.000 yes|  0.00 |      -       -");
   EXPECT_EQ(line_of(frame, 0), "   0 8000  +0.0000|       -        -     -       -   -|  0.00 |      -       -");
@@ -405,9 +405,9 @@ TEST(View, TrimmingAgainstAReference) {
             6)
       << *noisy;
   EXPECT_DOUBLE_EQ(expect_v, 0.5);
-  EXPECT_LT(std::abs(dev), 0.6) << *noisy;
-  EXPECT_NEAR(error, 0.18, 0.08) << *noisy;
-  EXPECT_NEAR(sd, 1.04, 0.25) << *noisy;
+  EXPECT_LT(std::abs(dev), 0.3) << *noisy;
+  EXPECT_NEAR(error, 0.065, 0.03) << *noisy;
+  EXPECT_NEAR(sd, 1.04, 0.2) << *noisy;
   const std::optional<std::string> sine = line_of(frame, 6);
   ASSERT_TRUE(sine);
   EXPECT_NE(sine->find(" no|"), std::string::npos) << *sine;
