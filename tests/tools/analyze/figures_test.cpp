@@ -369,7 +369,7 @@ TEST(AnalyzeFigures, BenchInputKeysRefuseWhatTheyCannotMean) {
     launch.trace = false;
     const Output run = testing_support::run(launch);
     EXPECT_NE(run.status, 0) << c.key;
-    EXPECT_NE(run.out.find(std::string(".toml:6: ") + c.line + "\n"), std::string::npos) << c.key << "\n"
+    EXPECT_NE(run.err.find(std::string(".toml:6: ") + c.line + "\n"), std::string::npos) << c.key << "\n"
                                                                                          << run.out << run.err;
   }
 }
