@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,8 @@ int main(int argc, char** argv) {
 
   if (!o.csv.empty() && !write_file(o.csv, csv_text(dump, o.scale))) return 2;
   const std::string title = t.title.empty() ? name : t.title;
+  std::optional<plot::Session> session;
+  if (!o.png.empty() || !o.histogram.empty() || !o.spectrum.empty()) session.emplace();
   if (!o.png.empty()) {
     plot::Picture picture{.width = o.width,
                           .height = o.height,

@@ -10,25 +10,22 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace plot {
 
 namespace {
 
-// Qt draws text only with an application; the offscreen platform needs no
-// display. One for the process, made with the first picture (its fonts are
-// found once), and left for the process's end to take.
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-void application() {
-  if (QGuiApplication::instance() != nullptr) return;
+std::unique_ptr<QGuiApplication> application() {
+  if (QGuiApplication::instance() != nullptr) return nullptr;
   qInstallMessageHandler(quiet);  // Qt's notes about the platform are no part of the report
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "daq_analyze";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* const app = new QGuiApplication(argc, argv);
-  (void)app;
+  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // Tick marks at 1, 2 or 5 times a power of ten, about `count` of them. The
@@ -250,6 +247,9 @@ void panel_label(QPainter& p, const QRectF& area, const QString& text, size_t i)
 
 }  // namespace
 
+Session::Session() : app_(application()) {}
+Session::~Session() = default;
+
 bool parse_size(std::string_view text, int& width, int& height) {
   const size_t x = text.find('x');
   if (x == std::string_view::npos) return false;
@@ -270,7 +270,7 @@ bool parse_size(std::string_view text, int& width, int& height) {
 }
 
 std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, const Picture& picture) {
-  application();
+  const std::unique_ptr<QGuiApplication> app = application();
   const size_t scans = dump.scans();
   if (scans == 0 || picture.channels.empty() || !fits(picture)) return {};
 
@@ -340,7 +340,7 @@ std::string dump_png(const samples::Dump& dump, const samples::Scale& scale, con
 
 std::string histogram_png(const std::vector<Histogram>& histograms, const samples::Scale& scale,
                           const Picture& picture) {
-  application();
+  const std::unique_ptr<QGuiApplication> app = application();
   if (histograms.empty() || !fits(picture)) return {};
   Canvas canvas(picture);
   QPainter& p = canvas.painter;
@@ -418,7 +418,7 @@ std::string histogram_png(const std::vector<Histogram>& histograms, const sample
 }
 
 std::string spectrum_png(const std::vector<Spectrum>& spectra, const Picture& picture) {
-  application();
+  const std::unique_ptr<QGuiApplication> app = application();
   if (spectra.empty() || !fits(picture)) return {};
   Canvas canvas(picture);
   QPainter& p = canvas.painter;

@@ -8,12 +8,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "samples.h"
 
+class QGuiApplication;
+
 namespace plot {
+
+// Qt's application for the pictures of one process (Qt draws text only with
+// one; the offscreen platform needs no display): made once, so that its
+// fonts are found once, and gone with the object. A picture drawn with no
+// session makes an application of its own for the time it is drawn.
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+ private:
+  std::unique_ptr<QGuiApplication> app_;
+};
 
 inline constexpr int kMinWidth = 200;
 inline constexpr int kMinHeight = 150;
