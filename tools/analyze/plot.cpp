@@ -173,12 +173,21 @@ std::vector<QPointF> column_line(size_t n, const Axes& a, Value value) {
 void draw_line(QPainter& p, const std::vector<QPointF>& points, double columns) {
   if (points.size() < 2) return;
   const bool dense = static_cast<double>(points.size()) > columns;
+  const QPen pen = p.pen();
+  if (dense) {
+    // One-pixel lines: the quick path of the raster engine.
+    QPen thin = pen;
+    thin.setWidth(1);
+    thin.setCosmetic(true);
+    p.setPen(thin);
+  }
   p.setRenderHint(QPainter::Antialiasing, !dense);
   std::vector<QLineF> segments;
   segments.reserve(points.size() - 1);
   for (size_t i = 1; i < points.size(); ++i) segments.emplace_back(points[i - 1], points[i]);
   p.drawLines(segments.data(), static_cast<int>(segments.size()));
   p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(pen);
 }
 
 // Margins around the plot area: room for the numbers of the y axis at the
