@@ -276,6 +276,20 @@ TEST(AnalyzeFigures, HistogramPeaks) {
   EXPECT_NEAR(measured_peak, (right - kLeft) / 2, 0.2 * (right - kLeft)) << "in the middle of the codes seen";
 }
 
+// Both pictures of one run at once, as the docs show them.
+TEST(AnalyzeFigures, HistogramAndSpectrumTogether) {
+  const std::string hist = testing_support::scratch_dir() + "/hist.png";
+  const std::string spectrum = testing_support::scratch_dir() + "/spectrum.png";
+  const Output run =
+      analyze({run418().run_file, "--bench", run418().bench_file, "--histogram", hist, "--spectrum", spectrum});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string& png : {hist, spectrum}) {
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG")) << png;
+    EXPECT_EQ(image.size(), QSize(1200, 700)) << png;
+  }
+}
+
 // Channel 4's spectrum: the fundamental at 1402.5 Hz is the highest peak,
 // the 3rd harmonic at 4207.6 Hz the highest beside it, of the band 0 to
 // 15625 Hz across the plot.

@@ -376,7 +376,9 @@ TEST(View, OutputThatIsNoTerminalIsRefused) {
 // +0.625 mV, steady (settled, no noise); -2500 mV reads 24768 exactly; 500
 // mV with 1 LSB rms of Gaussian noise (1.04 with quantization) deviates by
 // about its standard error, 1.04 / sqrt(256) = 0.065 LSB; a sine of +-1 V is
-// never settled; channel 0 has no reference.
+// never settled. Channel 0 has no reference of its own, so the second, 9.5 V
+// for every channel, is its: it reads 0 V, -30400 LSB = -9500 mV off (the
+// numbers keep to their columns with fewer decimals).
 TEST(View, TrimmingAgainstAReference) {
   const std::string bench =
       "[[board]]\nslot = 0\nmodel = \"VX-424\"\n"
@@ -384,7 +386,7 @@ TEST(View, TrimmingAgainstAReference) {
       "[[board.input]]\nch = 4\ndc = -2500.0\n"
       "[[board.input]]\nch = 5\ndc = 500.0\nnoise_rms = 0.3125\n"
       "[[board.input]]\nch = 6\nsine = { amplitude = 1000.0, period_ms = 7.0 }\n";
-  ViewTerminal t({"--rate", "50", "--expect", "3=1.0,4=-2.5,5=0.5,6=0"}, bench);
+  ViewTerminal t({"--rate", "50", "--expect", "3=1.0,4=-2.5,5=0.5,6=0", "--expect", "9.5"}, bench);
   ASSERT_TRUE(t.until_text("\"E/e\"キーを押して下さい。")) << t.out();
   t.keys("C");
   ASSERT_TRUE(t.until_text("チャンネル０から１５")) << t.out();
@@ -395,7 +397,7 @@ TEST(View, TrimmingAgainstAReference) {
   EXPECT_NE(frame[0].find("window 256 | settled within 0.5 LSB"), std::string::npos) << frame[0];
   EXPECT_EQ(line_of(frame, 3), "   3 8c82  +1.0006| +1.0000    +2.00  0.00  +0.625 yes|  0.00 |      -       -");
   EXPECT_EQ(line_of(frame, 4), "   4 60c0  -2.5000| -2.5000    +0.00  0.00  +0.000 yes|  0.00 |      -       -");
-  EXPECT_EQ(line_of(frame, 0), "   0 8000  +0.0000|       -        -     -       -   -|  0.00 |      -       -");
+  EXPECT_EQ(line_of(frame, 0), "   0 8000  +0.0000| +9.5000 -30400.0  0.00 -9500.0 yes|  0.00 |      -       -");
   const std::optional<std::string> noisy = line_of(frame, 5);
   ASSERT_TRUE(noisy);
   double expect_v = 0, dev = 0, error = 0, dev_mv = 0, sd = 0;
