@@ -193,6 +193,10 @@ void print_noise(const std::vector<int>& channels, const std::vector<samples::St
       std::printf("  %4d   (a sine: its figures below)\n", channels[i]);
       continue;
     }
+    if (stats[i].count < 2) {
+      std::printf("  %4d   (%zu sample: too few for a noise)\n", channels[i], stats[i].count);
+      continue;
+    }
     const samples::Resolution bits = samples::resolution_of(stats[i].sd);
     std::printf("  %4d %8.2f %9.2f %10.2f\n", channels[i], stats[i].sd, bits.effective, bits.noise_free);
   }

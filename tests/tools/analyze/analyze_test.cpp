@@ -170,6 +170,7 @@ TEST(Analyze, AdjustmentDisplays) {
       << run414.out;
   const Output run424 = analyze({"-"}, run_check("vx424chk", "C1xE"));
   EXPECT_TRUE(has_line(run424.out, "adjustment 1: channels 16 to 31, 1 line (lines 208 to 208)")) << run424.out;
+  EXPECT_TRUE(has_line(run424.out, "    16   (1 sample: too few for a noise)")) << run424.out;
 }
 
 // The samples as CSV: a heading and one row per scan, one column per channel.
