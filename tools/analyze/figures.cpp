@@ -70,7 +70,7 @@ void add_ideal(plot::Histogram& h, const analog::Input& input, const samples::Sc
   if (samples == 0) return;
   // The input drawn at evenly spread phases of its sine with noise from a
   // fixed generator: enough draws that the shape is smooth.
-  constexpr size_t kDraws = 400'000;
+  constexpr size_t kDraws = 100'000;
   const int32_t lowest = scale.format == samples::CodeFormat::OffsetBinary ? 0 : -32768;
   const int32_t highest = lowest + 65535;
   std::vector<int32_t> drawn(kDraws);
