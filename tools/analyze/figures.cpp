@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -122,9 +123,20 @@ Sine sine_of(std::span<const int32_t> values, double rate_hz) {
   }
   mean /= weights;
   const size_t bins = n / 2 + 1;
+  if (n > static_cast<size_t>(INT_MAX)) {
+    s.problem = std::to_string(n) + " scans are more than one spectrum takes";
+    return s;
+  }
   double* in = fftw_alloc_real(n);
   fftw_complex* out = fftw_alloc_complex(bins);
-  const fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
+  const fftw_plan plan =
+      in != nullptr && out != nullptr ? fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE) : nullptr;
+  if (plan == nullptr) {
+    fftw_free(out);
+    fftw_free(in);
+    s.problem = "not enough memory for a spectrum of " + std::to_string(n) + " scans";
+    return s;
+  }
   double sum_w = 0;
   double sum_w2 = 0;
   for (size_t i = 0; i < n; ++i) {
