@@ -72,9 +72,10 @@ ReadOverride read_override(const config::File& file, const toml::table& t, const
 
 constexpr double kMaxMv = 20000;  // beyond the input range of +-10240 mV, to show clipping
 
-// One [[board.input]]: a DC level, a sine and noise in mV, as in the unit file.
+// One [[board.input]]: a DC level, a sine with a harmonic and noise in mV, as
+// in the unit file, and the channel's offset and gain error.
 void read_input(const config::File& file, const toml::table& t, BoardSetup& board, std::vector<bool>& seen) {
-  file.only_keys(t, {"ch", "dc", "sine", "noise"});
+  file.only_keys(t, {"ch", "dc", "sine", "noise", "noise_rms", "offset", "gain_error"});
   const auto ch = file.integer(t, "ch", 0, kMaxChannels - 1);
   if (!ch) file.fail(t, "[[board.input]] needs 'ch'");
   const size_t channel = static_cast<size_t>(*ch);
@@ -85,8 +86,11 @@ void read_input(const config::File& file, const toml::table& t, BoardSetup& boar
   Input& in = board.inputs[channel];
   in.dc_mv = file.number(t, "dc", -kMaxMv, kMaxMv).value_or(0);
   in.noise_mv = file.number(t, "noise", 0, kMaxMv).value_or(0);
+  in.noise_rms_mv = file.number(t, "noise_rms", 0, kMaxMv).value_or(0);
+  in.offset_mv = file.number(t, "offset", -kMaxMv, kMaxMv).value_or(0);
+  in.gain_error_pct = file.number(t, "gain_error", -50, 50).value_or(0);
   if (const toml::table* sine = file.table(t, "sine")) {
-    file.only_keys(*sine, {"amplitude", "period_ms", "phase_deg"});
+    file.only_keys(*sine, {"amplitude", "period_ms", "phase_deg", "harmonic", "harmonic_amplitude"});
     const auto amplitude = file.number(*sine, "amplitude", 0, kMaxMv);
     const auto period = file.number(*sine, "period_ms", 0.001, 1e9);
     if (!amplitude) file.fail(*sine, "'sine' needs 'amplitude'");
@@ -94,6 +98,13 @@ void read_input(const config::File& file, const toml::table& t, BoardSetup& boar
     in.sine_mv = *amplitude;
     in.period_ms = *period;
     in.phase_deg = file.number(*sine, "phase_deg", -360, 360).value_or(0);
+    const auto harmonic = file.integer(*sine, "harmonic", 2, 10);
+    const auto harmonic_mv = file.number(*sine, "harmonic_amplitude", 0, kMaxMv);
+    if (harmonic.has_value() != harmonic_mv.has_value()) {
+      file.fail(*sine, "'harmonic' and 'harmonic_amplitude' go together");
+    }
+    in.harmonic = static_cast<int>(harmonic.value_or(0));
+    in.harmonic_mv = harmonic_mv.value_or(0);
   }
 }
 

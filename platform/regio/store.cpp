@@ -16,8 +16,9 @@
 //   `data`): the scan pattern, scan number mod 16 in the top hexadecimal
 //   digit and the channel in the low three (the default); the counting
 //   pattern, the sequence number's low 16 bits; or the board's inputs, DC
-//   level + sine + noise in mV at the scan's conversion time on the virtual
-//   clock, as offset binary with 312.5 uV a step (0 mV is 0x8000, clipped
+//   level + sine (and its harmonic) + noise in mV at the scan's conversion
+//   time on the virtual clock, through the channel's gain error and offset,
+//   as offset binary with 312.5 uV a step (0 mV is 0x8000, clipped
 //   to 0 ... 0xFFFF). Channels without an input read 0 mV. The noise is a
 //   fixed function of the sequence number and channel, so a run gives the
 //   same codes every time. VX-428 channels beyond its expansion boards read
@@ -89,7 +90,10 @@ uint16_t input_sample_code(const Board& b, Stretch& s) {
 
 uint16_t input_code(const Input& in, uint64_t t_ns, uint64_t seq, uint32_t channel) {
   double mv = analog::level_mv(in, static_cast<double>(t_ns) / 1e6);
-  if (in.noise_mv != 0) mv += in.noise_mv * noise(seq * kMaxChannels + channel);
+  const uint64_t key = seq * kMaxChannels + channel;
+  if (in.noise_mv != 0) mv += in.noise_mv * noise(key);
+  if (in.noise_rms_mv != 0) mv += in.noise_rms_mv * analog::gaussian(noise(~key), noise(key ^ 0x5555555555555555ULL));
+  mv = analog::converted_mv(in, mv);
   const double code = 32768.0 + std::nearbyint(mv / kMvPerCode);
   return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
 }

@@ -1,5 +1,6 @@
 #include "samples.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +97,11 @@ Stats stats_of(std::span<const int32_t> values) {
   for (const int32_t v : values) squares += (v - s.mean) * (v - s.mean);
   s.sd = std::sqrt(squares / static_cast<double>(values.size()));
   return s;
+}
+
+Resolution resolution_of(double rms_lsb) {
+  auto bits = [](double span) { return span > 0 ? std::min<double>(kBits, std::log2(65536.0 / span)) : kBits; };
+  return Resolution{.effective = bits(rms_lsb), .noise_free = bits(kPeakToPeakPerRms * rms_lsb)};
 }
 
 bool parse_dump_line(std::string_view line, std::vector<uint16_t>& codes, bool& ends_scan) {

@@ -64,6 +64,20 @@ struct Stats {
 };
 Stats stats_of(std::span<const int32_t> values);
 
+// The bits of a 16-bit converter's range left above its noise (rms noise in
+// LSB, the population standard deviation of the codes):
+// - effective resolution: log2(65536 / rms noise);
+// - noise-free resolution: log2(65536 / (6.6 x rms noise)), 6.6 x rms being
+//   the peak-to-peak span that holds 99.9 % of Gaussian noise.
+// Both are capped at 16 bits (no noise seen, or less than an LSB).
+inline constexpr int kBits = 16;
+inline constexpr double kPeakToPeakPerRms = 6.6;
+struct Resolution {
+  double effective = kBits;
+  double noise_free = kBits;
+};
+Resolution resolution_of(double rms_lsb);
+
 // ---- lines of a sampling check's output ---------------------------------------
 
 // One line of the sample dump: its codes are appended to `codes`. vx428chk

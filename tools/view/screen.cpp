@@ -1,7 +1,10 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 
 namespace view {
@@ -11,7 +14,7 @@ namespace {
 constexpr size_t kMessageLines = 200;       // kept of the program's other lines
 constexpr size_t kLongestLine = 64 * 1024;  // a longer one is cut into pieces
 constexpr int kMinMessageRows = 4;          // the program's prompt stays in sight
-constexpr int kWideLayout = 98;             // from here on, minimum and maximum in volts too
+constexpr int kWideLayout = 112;            // from here on, every column
 
 bool is_wide(char32_t c) {
   // clang-format off
@@ -49,6 +52,17 @@ std::string format(const char* pattern, auto... values) {
   char text[256];
   std::snprintf(text, sizeof text, pattern, values...);
   return text;
+}
+
+// A number in exactly `width` columns: with fewer decimals where it needs
+// the room, and as stars where even none fit, so that a wild value never
+// shifts the columns after it.
+std::string bounded(double v, int width, int decimals, bool plus = false) {
+  for (int d = decimals; d >= 0; --d) {
+    const std::string text = format(plus ? "%+*.*f" : "%*.*f", width, d, v);
+    if (static_cast<int>(text.size()) <= width) return text;
+  }
+  return std::string(static_cast<size_t>(width), '*');
 }
 
 std::string rule(std::string_view label, int width) {
@@ -97,6 +111,59 @@ std::string fit(std::string_view utf8, int width) {
   return out;
 }
 
+bool Reference::volts_of(int channel, double& v) const {
+  if (every_channel) {
+    v = volts;
+    return true;
+  }
+  for (const auto& [ch, volts_here] : channels) {
+    if (ch == channel) {
+      v = volts_here;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+bool parse_volts(std::string_view text, double& v) {
+  if (text.empty() || text.size() > 32) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  v = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && std::isfinite(v) && std::abs(v) <= 1000;
+}
+
+}  // namespace
+
+bool parse_reference(std::string_view text, Reference& reference) {
+  Reference r;
+  if (text.find('=') == std::string_view::npos) {
+    if (!parse_volts(text, r.volts)) return false;
+    r.every_channel = true;
+  } else {
+    while (true) {
+      const size_t comma = std::min(text.find(','), text.size());
+      const std::string_view part = text.substr(0, comma);
+      const size_t equals = part.find('=');
+      if (equals == std::string_view::npos || equals == 0) return false;
+      int ch = 0;
+      const auto [end, error] = std::from_chars(part.data(), part.data() + equals, ch);
+      double v = 0;
+      if (error != std::errc() || end != part.data() + equals || ch < 0 || ch > 9999 ||
+          !parse_volts(part.substr(equals + 1), v)) {
+        return false;
+      }
+      r.channels.emplace_back(ch, v);
+      if (comma == text.size()) break;
+      text.remove_prefix(comma + 1);
+    }
+  }
+  reference = std::move(r);
+  return true;
+}
+
 Display::Display(Settings settings) : settings_(std::move(settings)) {
   settings_.window = std::max<size_t>(settings_.window, 1);
   settings_.repeat = std::max(settings_.repeat, 1);
@@ -138,10 +205,20 @@ void Display::adjust_line() {
   if (!same) {
     channels_.resize(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
+      if (channels_[i].number != entries_[i].channel) {
+        channels_[i].settled_on[0] = false;
+        channels_[i].settled_on[1] = false;
+      }
       channels_[i].number = entries_[i].channel;
       channels_[i].window.clear();
       channels_[i].window.reserve(settings_.window);
       channels_[i].next = 0;
+      channels_[i].sum = 0;
+      channels_[i].reference = -1;
+      channels_[i].within = 0;
+      channels_[i].anchor = 0;
+      // A new display keeps what the references settled at: the second
+      // reference may be applied while the program shows another group.
     }
     passes_ = 0;
     lines_in_display_ = 0;
@@ -156,55 +233,215 @@ void Display::adjust_line() {
     if (ch.window.size() < settings_.window) {
       ch.window.push_back(value);  // within the reserved room
     } else {
+      ch.sum -= ch.window[ch.next];
       ch.window[ch.next] = value;
     }
+    ch.sum += value;
     ch.next = (ch.next + 1) % settings_.window;
+    if (!settings_.references.empty()) judge(ch);
+  }
+}
+
+namespace {
+
+// The code a voltage should read, as a value (Scale::value) that may lie
+// between codes.
+double expected_value(const samples::Scale& scale, double volts) {
+  const double lowest = scale.format == samples::CodeFormat::OffsetBinary ? 0.0 : -32768.0;
+  // To a millionth of an LSB: 9.5 V is code 63168, not a hair below it.
+  return lowest + std::round((volts - scale.lo_v) / scale.step_v() * 1e6) / 1e6;
+}
+
+}  // namespace
+
+// After each pass: the reference in effect is the one nearest the window's
+// mean. The mean has stayed within the tolerance of where it stood
+// `within` passes ago; once that spans a full window of passes the channel
+// is settled, and its mean is kept for the reference: the offset and the
+// gain are worked out from those.
+void Display::judge(Channel& ch) const {
+  const double mean = static_cast<double>(ch.sum) / static_cast<double>(ch.window.size());
+  int nearest = -1;
+  double nearest_value = 0;
+  for (size_t r = 0; r < settings_.references.size() && r < 2; ++r) {
+    double volts = 0;
+    if (!settings_.references[r].volts_of(ch.number, volts)) continue;
+    const double value = expected_value(settings_.scale, volts);
+    if (nearest < 0 || std::abs(mean - value) < std::abs(mean - nearest_value)) {
+      nearest = static_cast<int>(r);
+      nearest_value = value;
+    }
+  }
+  if (nearest != ch.reference || std::abs(mean - ch.anchor) > settings_.tolerance_lsb) {
+    ch.reference = nearest;
+    ch.anchor = mean;
+    ch.within = 0;
+  }
+  ++ch.within;
+  if (nearest >= 0 && settled(ch)) {
+    ch.settled_mean[nearest] = mean;
+    ch.settled_on[nearest] = true;
+  }
+}
+
+bool Display::settled(const Channel& ch) const {
+  return ch.within > settings_.window && ch.window.size() == settings_.window;
+}
+
+Display::Trim Display::trim(size_t index) const {
+  Trim t;
+  if (index >= channels_.size()) return t;
+  const Channel& ch = channels_[index];
+  if (ch.reference < 0 || ch.window.empty()) return t;
+  const samples::Scale& scale = settings_.scale;
+  double volts = 0;
+  settings_.references[static_cast<size_t>(ch.reference)].volts_of(ch.number, volts);
+  const samples::Stats s = samples::stats_of(std::span<const int32_t>(ch.window));
+  t.expected = true;
+  t.expected_value = expected_value(scale, volts);
+  t.deviation_lsb = s.mean - t.expected_value;
+  t.uncertainty_lsb = s.count > 1 ? s.sd / std::sqrt(static_cast<double>(s.count)) : 0;
+  t.settled = settled(ch);
+  // Two references settled: the line through both, against the ideal one.
+  if (settings_.references.size() >= 2 && ch.settled_on[0] && ch.settled_on[1]) {
+    double v0 = 0;
+    double v1 = 0;
+    settings_.references[0].volts_of(ch.number, v0);
+    settings_.references[1].volts_of(ch.number, v1);
+    const double zero = expected_value(scale, 0);
+    const double x0 = expected_value(scale, v0) - zero;
+    const double x1 = expected_value(scale, v1) - zero;
+    if (std::abs(x1 - x0) >= 1) {
+      const double y0 = ch.settled_mean[0] - zero;
+      const double y1 = ch.settled_mean[1] - zero;
+      const double gain = (y1 - y0) / (x1 - x0);
+      t.calibrated = true;
+      t.offset_lsb = y0 - gain * x0;
+      t.gain_error_pct = (gain - 1) * 100;
+    }
+  }
+  return t;
+}
+
+std::string Display::heading(int width) const {
+  const samples::Scale& scale = settings_.scale;
+  std::string text = format("%s | %zu passes, window %zu | ", settings_.program.c_str(), passes_, settings_.window);
+  if (settings_.references.empty()) {
+    text += format("%s, %+g to %+g V",
+                   scale.format == samples::CodeFormat::OffsetBinary ? "offset binary" : "two's complement", scale.lo_v,
+                   scale.hi_v);
+  } else {
+    text += format("settled within %g LSB", settings_.tolerance_lsb);
+  }
+  return fit(text, width);
+}
+
+// Rows for the channels, the last one saying how many more a taller
+// terminal would show.
+template <class Row>
+void add_rows(std::vector<std::string>& lines, size_t count, size_t rows, int width, Row row) {
+  const size_t shown = std::min(rows, count);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i + 1 == shown && shown < count) {
+      lines.push_back(fit(format("(%zu more channels: a taller terminal shows them)", count - i), width));
+      break;
+    }
+    lines.push_back(fit(row(i), width));
   }
 }
 
 std::vector<std::string> Display::table(int width, size_t rows) const {
+  if (!settings_.references.empty()) return trim_table(width, rows);
   const samples::Scale& scale = settings_.scale;
   const bool wide = width >= kWideLayout;
   std::vector<std::string> lines;
-  lines.push_back(
-      fit(format("%s | %zu passes, window %zu | %s, %+g to %+g V", settings_.program.c_str(), passes_, settings_.window,
-                 scale.format == samples::CodeFormat::OffsetBinary ? "offset binary" : "two's complement", scale.lo_v,
-                 scale.hi_v),
-          width));
-  lines.push_back(fit("latest                  |window: codes                   |window: volts", width));
+  lines.push_back(heading(width));
+  lines.push_back(fit(wide ? "latest                  |window: codes                   |window: volts, bits"
+                           : "latest            |window: codes                   |window: volts, bits",
+                      width));
   std::string head =
-      format("%4s %4s %5s %8s|%6s %6s %7s %4s %5s|", "ch", "code", "dec", "volts", "min", "max", "mean", "p-p", "sd");
-  head += wide ? format("%8s %8s %8s %6s %6s", "min V", "max V", "mean V", "p-p mV", "sd mV")
-               : format("%8s %6s %6s", "mean V", "p-p mV", "sd mV");
+      wide ? format("%4s %4s %5s %8s|", "ch", "code", "dec", "volts") : format("%4s %4s %8s|", "ch", "code", "volts");
+  head += format("%6s %6s %7s %4s %5s|", "min", "max", "mean", "p-p", "sd");
+  head += wide ? format("%8s %8s %8s %6s %6s %5s %5s", "min V", "max V", "mean V", "p-p mV", "sd mV", "eff", "nf")
+               : format("%8s %6s %5s %5s", "mean V", "sd mV", "eff", "nf");
   lines.push_back(fit(head, width));
   if (channels_.empty()) {
     lines.push_back(fit("(no adjustment display yet: start one in the program below)", width));
     return lines;
   }
-  const size_t shown = std::min(rows, channels_.size());
-  for (size_t i = 0; i < shown; ++i) {
+  add_rows(lines, channels_.size(), rows, width, [&](size_t i) {
     const Channel& ch = channels_[i];
-    if (i + 1 == shown && shown < channels_.size()) {
-      lines.push_back(fit(format("(%zu more channels: a taller terminal shows them)", channels_.size() - i), width));
-      break;
-    }
     const samples::Stats s = samples::stats_of(std::span<const int32_t>(ch.window));
-    std::string row =
-        format("%4d %04x %5d %+8.4f|%6d %6d %7.1f %4d %5.2f|", ch.number, ch.latest, scale.value(ch.latest),
-               scale.volts(scale.value(ch.latest)), s.min, s.max, s.mean, s.peak_to_peak(), s.sd);
+    const double latest_v = scale.volts(scale.value(ch.latest));
+    std::string row = wide ? format("%4d %04x %5d %+8.4f|", ch.number, ch.latest, scale.value(ch.latest), latest_v)
+                           : format("%4d %04x %+8.4f|", ch.number, ch.latest, latest_v);
+    row += format("%6d %6d %7.1f %4d ", s.min, s.max, s.mean, s.peak_to_peak()) + bounded(s.sd, 5, 2) + "|";
     const double pp_mv = scale.spread_volts(s.peak_to_peak()) * 1e3;
     const double sd_mv = scale.spread_volts(s.sd) * 1e3;
-    row += wide ? format("%+8.4f %+8.4f %+8.4f %6.2f %6.2f", scale.volts(s.min), scale.volts(s.max),
-                         scale.volts(s.mean), pp_mv, sd_mv)
-                : format("%+8.4f %6.2f %6.2f", scale.volts(s.mean), pp_mv, sd_mv);
-    lines.push_back(fit(row, width));
+    const samples::Resolution bits = samples::resolution_of(s.sd);
+    row += wide ? format("%+8.4f %+8.4f %+8.4f ", scale.volts(s.min), scale.volts(s.max), scale.volts(s.mean)) +
+                      bounded(pp_mv, 6, 2) + " " + bounded(sd_mv, 6, 2)
+                : format("%+8.4f ", scale.volts(s.mean)) + bounded(sd_mv, 6, 2);
+    row += format(" %5.2f %5.2f", bits.effective, bits.noise_free);
+    return row;
+  });
+  return lines;
+}
+
+// Trimming against a reference: per channel the deviation of the window's
+// mean from the reference's code, its standard error, the settled mark, the
+// noise, and the offset and gain once both references have settled.
+std::vector<std::string> Display::trim_table(int width, size_t rows) const {
+  const samples::Scale& scale = settings_.scale;
+  std::vector<std::string> lines;
+  lines.push_back(heading(width));
+  lines.push_back(fit("latest            |window mean against the reference  |window |two references", width));
+  lines.push_back(fit(format("%4s %4s %8s|%8s %8s %5s %7s %3s|%6s |%7s %7s", "ch", "code", "volts", "expect V",
+                             "dev LSB", "+-LSB", "dev mV", "set", "sd", "offset", "gain %"),
+                      width));
+  if (channels_.empty()) {
+    lines.push_back(fit("(no adjustment display yet: start one in the program below)", width));
+    return lines;
   }
+  add_rows(lines, channels_.size(), rows, width, [&](size_t i) {
+    const Channel& ch = channels_[i];
+    const samples::Stats s = samples::stats_of(std::span<const int32_t>(ch.window));
+    std::string row = format("%4d %04x %+8.4f|", ch.number, ch.latest, scale.volts(scale.value(ch.latest)));
+    const Trim t = trim(i);
+    if (t.expected) {
+      row += format("%+8.4f ", scale.volts(t.expected_value)) + bounded(t.deviation_lsb, 8, 2, true) + " " +
+             bounded(t.uncertainty_lsb, 5, 2) + " " + bounded(scale.spread_volts(t.deviation_lsb) * 1e3, 7, 3, true) +
+             format(" %3s|", t.settled ? "yes" : "no");
+    } else {
+      row += format("%8s %8s %5s %7s %3s|", "-", "-", "-", "-", "-");
+    }
+    row += bounded(s.sd, 6, 2) + " |";
+    row += t.calibrated ? bounded(t.offset_lsb, 7, 2, true) + " " + bounded(t.gain_error_pct, 7, 3, true)
+                        : format("%7s %7s", "-", "-");
+    return row;
+  });
   return lines;
 }
 
 std::string Display::frame(int width, int height) const {
-  width = std::max(width, 20);
-  height = std::max(height, 8);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width < kMinWidth || height < kMinHeight) {
+    // Too small for the table: the heading stays at the top, and what is
+    // missing is said; nothing scrolls.
+    std::vector<std::string> lines = {
+        heading(width),
+        fit(format("terminal %dx%d: the table needs %dx%d", width, height, kMinWidth, kMinHeight), width)};
+    if (height < 2) lines.resize(1);
+    std::string out = "\x1b[H";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      out += lines[i];
+      out += "\x1b[K";
+      if (i + 1 < lines.size()) out += "\r\n";
+    }
+    out += "\x1b[J";
+    return out;
+  }
   const int header_rows = 3;
   const int table_rows = std::max(1, height - header_rows - 1 - kMinMessageRows);
   std::vector<std::string> lines = table(width, static_cast<size_t>(table_rows));
@@ -232,7 +469,7 @@ std::string Display::frame(int width, int height) const {
 std::string Display::summary(int width) const {
   if (channels_.empty()) return {};
   std::string out;
-  for (const std::string& line : table(std::max(width, 20), channels_.size())) out += line + "\n";
+  for (const std::string& line : table(std::max(width, kMinWidth), channels_.size())) out += line + "\n";
   return out;
 }
 

@@ -37,7 +37,11 @@ constexpr const char* kUsage =
     "  --window N         passes the statistics are taken over (default 256)\n"
     "  --rate HZ          redraws a second at most (default 15)\n"
     "  --range V|LO:HI    volts of the codes: -V to +V, or LO to HI (default 10.24)\n"
-    "  --code offset|twos code format (default offset binary)\n";
+    "  --code offset|twos code format (default offset binary)\n"
+    "  --expect VOLTS|CH=VOLTS,...  a reference on the inputs: each channel's deviation from it in LSB;\n"
+    "                     given twice (zero, then near full scale), each channel's offset and gain error\n"
+    "  --tolerance LSB    a channel is settled when its deviation stays within this over the window\n"
+    "                     (default 0.5)\n";
 
 // ---- the terminal, left as it was found on every ending ----------------------
 
@@ -48,10 +52,18 @@ struct Terminal {
 };
 Terminal g_terminal;
 
-void write_all(int fd, const char* data, size_t size) {
+volatile sig_atomic_t g_ending_signal = 0;
+
+// A write that an ending signal may cut short (`interruptible`, with the
+// signals let through while it waits): a terminal that takes nothing (its
+// output stopped) then holds view no longer than the signal.
+void write_all(int fd, const char* data, size_t size, bool interruptible = false) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (interruptible && g_ending_signal != 0) return;
+      continue;
+    }
     if (n <= 0) return;  // a terminal that is gone takes nothing more
     data += n;
     size -= static_cast<size_t>(n);
@@ -102,7 +114,6 @@ winsize terminal_size() {
 
 // ---- signals --------------------------------------------------------------------
 
-volatile sig_atomic_t g_ending_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_child_changed = 0;
 
@@ -179,6 +190,17 @@ Options parse_options(int argc, char** argv) {
       if (!samples::parse_range(value(), o.settings.scale)) usage_error("--range takes V (> 0) or LO:HI in volts");
     } else if (arg == "--code") {
       if (!samples::parse_code_format(value(), o.settings.scale)) usage_error("--code takes offset or twos");
+    } else if (arg == "--expect") {
+      view::Reference reference;
+      if (!view::parse_reference(value(), reference)) usage_error("--expect takes VOLTS or CH=VOLTS,CH=VOLTS,...");
+      if (o.settings.references.size() == 2) usage_error("--expect is given once, or twice for offset and gain");
+      o.settings.references.push_back(std::move(reference));
+    } else if (arg == "--tolerance") {
+      const std::string v = value();
+      char* end = nullptr;
+      const double lsb = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(lsb > 0 && lsb <= 65536)) usage_error("--tolerance takes LSB above 0");
+      o.settings.tolerance_lsb = lsb;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -241,6 +263,10 @@ int main(int argc, char** argv) {
   }
   if (child == 0) run_program(o, old_mask);
 
+  // Keys go to the program without ever blocking view: they wait in
+  // `keys` while the program's terminal takes none, and view reads no more
+  // from its own input until they have gone.
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   std::atexit(restore_terminal);
   keys_raw();
   static const char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
@@ -258,6 +284,8 @@ int main(int argc, char** argv) {
   int ending_signal = 0;
   double kill_at = 0;  // SIGKILL when a signalled program has not ended by then
   std::vector<char> buffer(64 * 1024);
+  std::string keys;
+  constexpr size_t kKeysHeld = 4096;
 
   while (output_open || !child_done) {
     if (g_ending_signal != 0 && ending_signal == 0) {
@@ -279,21 +307,25 @@ int main(int argc, char** argv) {
     const double now = now_s();
     if (dirty && now - last_draw >= interval) {
       const std::string frame = display.frame(size.ws_col, size.ws_row);
-      write_all(STDOUT_FILENO, frame.data(), frame.size());
+      sigset_t blocked;
+      ::sigprocmask(SIG_SETMASK, &old_mask, &blocked);
+      write_all(STDOUT_FILENO, frame.data(), frame.size(), true);
+      ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
       last_draw = now;
       dirty = false;
     }
     if (!output_open) continue;
 
-    pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const nfds_t count = keys_open ? 2 : 1;
+    const bool take_keys = keys_open && keys.size() < kKeysHeld;
+    pollfd fds[2] = {{master, static_cast<short>(POLLIN | (keys.empty() ? 0 : POLLOUT)), 0}, {STDIN_FILENO, POLLIN, 0}};
+    const nfds_t count = take_keys ? 2 : 1;
     double wait_s = dirty ? std::max(0.0, last_draw + interval - now) : 1.0;
     if (ending_signal != 0) wait_s = std::min(wait_s, 0.1);
     const auto whole = static_cast<time_t>(wait_s);
     const timespec timeout{whole, static_cast<long>((wait_s - static_cast<double>(whole)) * 1e9)};
     const int ready = ::ppoll(fds, count, &timeout, &old_mask);
     if (ready < 0) continue;  // a signal: its flag is seen above
-    if (fds[0].revents != 0) {
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const ssize_t n = ::read(master, buffer.data(), buffer.size());
       if (n > 0) {
         display.feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
@@ -302,10 +334,14 @@ int main(int argc, char** argv) {
         output_open = false;  // the program and everything it started have closed the terminal
       }
     }
-    if (keys_open && fds[1].revents != 0) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (!keys.empty() && (fds[0].revents & POLLOUT) != 0) {
+      const ssize_t n = ::write(master, keys.data(), keys.size());
+      if (n > 0) keys.erase(0, static_cast<size_t>(n));
+    }
+    if (take_keys && fds[1].revents != 0) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer.data(), kKeysHeld - keys.size());
       if (n > 0) {
-        write_all(master, buffer.data(), static_cast<size_t>(n));
+        keys.append(buffer.data(), static_cast<size_t>(n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         keys_open = false;  // no more keys: the program goes on as at a terminal where no one types
       }

@@ -60,6 +60,8 @@ std::string read_file(const std::string& path) {
 // = 0.0004419 V, p-p 4 codes = 0.0012500 V; ch 1: 0x8000 four times, 0 V.
 // Display, ch 0: 35968 35969 35970: mean 35969 (1.0003125 V), sd sqrt(2 / 3)
 // = 0.82 codes = 0.0002552 V; ch 1: 32767 32769 32768 around 0 V.
+// Resolution: log2(65536 / 1.41) = 15.50 effective and log2(65536 / (6.6 x
+// 1.41)) = 12.78 noise-free bits; 0.82 LSB: 16 (the cap) and 13.57.
 TEST(Analyze, StatisticsOfASmallRun) {
   const std::string path =
       testing_support::scratch_file("dc.txt",
@@ -85,11 +87,19 @@ TEST(Analyze, StatisticsOfASmallRun) {
       "    ch samples    min    max       mean  std dev    p-p       min V       max V      mean V  std dev V      p-p V",
       "     0       4  35966  35970   35968.00     1.41      4  +0.9993750  +1.0006250  +1.0000000  0.0004419  0.0012500",
       "     1       4  32768  32768   32768.00     0.00      0  +0.0000000  +0.0000000  +0.0000000  0.0000000  0.0000000",
+      "noise: LSB rms; bits of 16 left above it, effective and noise-free",
+      "    ch  rms LSB  eff bits noise-free",
+      "     0     1.41     15.50      12.78",
+      "     1     0.00     16.00      16.00",
       "",
       "adjustment 1: channels 0 to 1, 3 lines (lines 9 to 11)",
       "    ch samples    min    max       mean  std dev    p-p       min V       max V      mean V  std dev V      p-p V",
       "     0       3  35968  35970   35969.00     0.82      2  +1.0000000  +1.0006250  +1.0003125  0.0002552  0.0006250",
       "     1       3  32767  32769   32768.00     0.82      2  -0.0003125  +0.0003125  +0.0000000  0.0002552  0.0006250",
+      "noise: LSB rms; bits of 16 left above it, effective and noise-free",
+      "    ch  rms LSB  eff bits noise-free",
+      "     0     0.82     16.00      13.57",
+      "     1     0.82     16.00      13.57",
   };
   EXPECT_EQ(lines_of(run.out), expected);
 }
@@ -163,6 +173,7 @@ TEST(Analyze, AdjustmentDisplays) {
       << run414.out;
   const Output run424 = analyze({"-"}, run_check("vx424chk", "C1xE"));
   EXPECT_TRUE(has_line(run424.out, "adjustment 1: channels 16 to 31, 1 line (lines 208 to 208)")) << run424.out;
+  EXPECT_TRUE(has_line(run424.out, "    16   (1 sample: too few for a noise)")) << run424.out;
 }
 
 // The samples as CSV: a heading and one row per scan, one column per channel.
