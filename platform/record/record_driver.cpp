@@ -3,7 +3,10 @@
 // unchanged and records the call, its arguments, its answer and the time.
 //
 //   REGIO_RECORD         the recording to write; unset or empty:
-//                        <program>-<yyyymmdd>-<hhmmss>.regrec in the working folder
+//                        <program>-<yyyymmdd>-<hhmmss>.regrec in the working folder;
+//                        "off": nothing recorded, every call passed straight on
+//                        (a library installed for good in front of the real
+//                        one, switched on per run)
 //   REGIO_RECORD_DRIVER  the real library; unset or empty: libregio32.so in
 //                        ../lib beside this library (the bench of the build
 //                        tree) on Linux, Regio32_real.dll beside this DLL on
@@ -338,6 +341,9 @@ void load_real(const std::string& path) {
   if (!g.loaded) report(path + ": not a driver library (one of the ten calls is missing)");
 }
 
+// REGIO_RECORD's value that switches recording off.
+constexpr const char* kOff = "off";
+
 [[gnu::noinline, gnu::cold]] void start() {
   g.started = true;
   g.busy = 1;
@@ -352,6 +358,10 @@ void load_real(const std::string& path) {
   info.emplace_back("date", utc_date());
   info.emplace_back("system", kSystem);
   const char* path = std::getenv("REGIO_RECORD");
+  if (path != nullptr && std::strcmp(path, kOff) == 0) {
+    g.busy = 0;  // no file, no hooks: the writer stays closed and drops every call
+    return;
+  }
   g.path = path != nullptr && *path != '\0' ? path : default_recording(info[0].second);
   g.recording = g.writer.open(g.path, info);
   report_recording_failure();

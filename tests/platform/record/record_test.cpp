@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -160,6 +161,23 @@ TEST(Record, ARecordingThatCannotBeWrittenLeavesTheRunAsItIs) {
   EXPECT_EQ(rec.err, "regio32 record: " + file +
                          ": the recording cannot be written (No such file or directory); the program goes on "
                          "unrecorded\n");
+}
+
+// Switched off (the library left in front of the real one for good): the
+// program runs as without it, and no recording appears anywhere, not even
+// under the default name in the working folder.
+TEST(Record, SwitchedOffRecordsNothing) {
+  const std::string folder = new_file("off");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const Launch launch{.program = "vx412diag", .cwd = folder};
+  const ts::Run plain = run(launch);
+  Launch off = recorded(launch, "off");
+  const ts::Run rec = run(off);
+  EXPECT_EQ(rec.out, plain.out);
+  EXPECT_EQ(rec.status, plain.status);
+  EXPECT_EQ(rec.trace, plain.trace);
+  EXPECT_EQ(rec.err, "");
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // ------------------------------------------------ the probe program
