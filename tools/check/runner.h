@@ -1,0 +1,40 @@
+// Runs the planned programs one after another and judges their boards: the
+// programs' output as it comes, a summary after each, the tally at the end.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "plan.h"
+#include "station.h"
+
+namespace daq_check {
+
+constexpr double kDefaultDeadline = 600;  // seconds per program
+
+struct Context {
+  Station station;
+  double deadline = kDefaultDeadline;
+  std::string summary, transcript;  // for the records (UTF-8)
+  std::vector<std::string> unserved;
+  std::string started;  // time of the run
+};
+
+// To the console and the summary record.
+void say(Context& c, const std::string& text);
+
+// Runs one program and judges the boards that are its to judge.
+void run_job(Context& c, Job& job);
+
+// The program's verdict, its rows of checks, boards not checked, notes and problems.
+void summarize(Context& c, const Job& job);
+
+// The last line: the verdict of the run and the count of programs and boards
+// by outcome.
+void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome, bool was_interrupted);
+
+const char* result_text(verdict::Result r);
+std::string local_time(std::time_t t, const char* format);
+
+}  // namespace daq_check
