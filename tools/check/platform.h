@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace daq_check {
@@ -62,11 +63,14 @@ struct Run {
   double seconds = 0;
 };
 
+// Variables set for a program, over daq_check's own.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs a program with daq_check's standard input and error, copying its
-// output to ours as it comes. Past the deadline (seconds) or on Ctrl-C the
-// program is interrupted as Ctrl-C would interrupt it; one that still runs
-// some seconds later is ended.
-Run run_program(const std::vector<std::string>& argv, double deadline);
+// output to ours as it comes (unless `show` is false). Past the deadline
+// (seconds) or on Ctrl-C the program is interrupted as Ctrl-C would
+// interrupt it; one that still runs some seconds later is ended.
+Run run_program(const std::vector<std::string>& argv, double deadline, const Environment& env = {}, bool show = true);
 
 // From here on Ctrl-C stops the running program, not daq_check.
 void catch_interrupt();

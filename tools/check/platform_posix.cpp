@@ -57,7 +57,7 @@ Probe probe_boards() {
   return probe;
 }
 
-Run run_program(const std::vector<std::string>& argv, double deadline) {
+Run run_program(const std::vector<std::string>& argv, double deadline, const Environment& env, bool show) {
   using clock = std::chrono::steady_clock;
   Run r;
   const clock::time_point begin = clock::now();
@@ -77,6 +77,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
   if (pid == 0) {
     signal(SIGINT, SIG_DFL);
     for (const auto& [name, value] : g_programs_only) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);
@@ -114,6 +115,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     r.out.append(chunk, static_cast<size_t>(n));
+    if (!show) continue;
     std::fwrite(chunk, 1, static_cast<size_t>(n), stdout);
     std::fflush(stdout);
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform.h"
@@ -25,15 +26,14 @@ BOOL WINAPI on_console_event(DWORD event) {
   return TRUE;
 }
 
+// A variable set to another value (empty: unset) for a while.
 class Aside {
  public:
-  explicit Aside(const char* name) : name_(name) {
+  explicit Aside(const char* name, const char* value = "") : name_(name) {
     if (const char* v = std::getenv(name)) value_ = v;
-    _putenv_s(name, "");
+    _putenv_s(name, value);
   }
-  ~Aside() {
-    if (value_) _putenv_s(name_, value_->c_str());
-  }
+  ~Aside() { _putenv_s(name_, value_ ? value_->c_str() : ""); }
   Aside(const Aside&) = delete;
   Aside& operator=(const Aside&) = delete;
 
@@ -77,7 +77,8 @@ std::string quoted(const std::string& arg) {
 
 Probe probe_boards() {
   Probe probe;
-  const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE");
+  // a recording Regio32.dll installed for good records the programs, not this look
+  const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE"), record("REGIO_RECORD", "off");
   const HMODULE lib = LoadLibraryA("Regio32.dll");
   if (lib == nullptr) {
     probe.error = "cannot load the driver library Regio32.dll (error " + std::to_string(GetLastError()) + ")";
@@ -103,7 +104,7 @@ Probe probe_boards() {
   return probe;
 }
 
-Run run_program(const std::vector<std::string>& argv, double deadline) {
+Run run_program(const std::vector<std::string>& argv, double deadline, const Environment& env, bool show) {
   using clock = std::chrono::steady_clock;
   Run r;
   const clock::time_point begin = clock::now();
@@ -124,8 +125,15 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
   for (const std::string& a : argv) command += (command.empty() ? "" : " ") + quoted(a);
   PROCESS_INFORMATION pi{};
   std::fflush(stdout);
+  // the program inherits our environment with its own variables set, ours
+  // put back once it has started
+  std::vector<std::unique_ptr<Aside>> set;
+  for (const auto& [name, value] : env) set.push_back(std::make_unique<Aside>(name.c_str(), value.c_str()));
   // the program shares our console: Ctrl-C reaches it as it reaches us
-  if (!CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  const BOOL started =
+      CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  set.clear();
+  if (!started) {
     std::fprintf(stderr, "daq_check: cannot start %s (error %lu)\n", argv[0].c_str(), GetLastError());
     CloseHandle(read_end);
     CloseHandle(write_end);
@@ -166,6 +174,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
     DWORD n = 0;
     if (!ReadFile(read_end, chunk, avail < sizeof chunk ? avail : sizeof chunk, &n, nullptr) || n == 0) break;
     r.out.append(chunk, n);
+    if (!show) continue;
     std::fwrite(chunk, 1, n, stdout);
     std::fflush(stdout);
   }

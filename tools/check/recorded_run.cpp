@@ -3,12 +3,16 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "plan.h"
 
 namespace daq_check {
 
@@ -111,5 +115,72 @@ bool recording_written(const std::string& path) {
 }
 
 std::string replay_command(const std::string& recording) { return "./daq replay " + recording; }
+
+namespace {
+
+// A folder of our own in the temporary directory.
+fs::path scratch_folder() {
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder = tmp / ("daq_check-compare-" + std::to_string(random()));
+    if (fs::create_directory(folder, ec)) return folder;
+  }
+  return {};
+}
+
+constexpr int kAgreed = 0, kDiffered = 1, kNotCompared = 2;
+
+// One program of the run: its recording against a run on the bench.
+int compare_program(const std::string& folder, const std::string& name, const fs::path& scratch, double deadline) {
+  write_console("\n==== " + name + "\n");
+  const std::string recorded = recording_path(folder, name);
+  const Program* program = find_program(name);
+  std::string problem;
+  if (!recording_written(recorded)) {
+    problem = "no recording " + recorded;
+  } else if (program == nullptr || !checked_family(*program)) {
+    problem = "not a program of the suite";
+  }
+  if (!problem.empty()) {
+    write_console("not compared: " + problem + "\n");
+    return kNotCompared;
+  }
+  const std::string bench = recording_path(scratch.string(), name);
+  const Run on_bench = run_program({executable(own_folder(), name)}, deadline, recording_environment(bench), false);
+  if (interrupted()) return kNotCompared;
+  if (!recording_written(bench)) {
+    write_console("not compared: the run on the bench left no recording (status " + std::to_string(on_bench.status) +
+                  ")\n");
+    return kNotCompared;
+  }
+  const Run diff =
+      run_program({executable(own_folder(), "regio_replay"), "--diff", "--max", "1", recorded, bench}, deadline);
+  return diff.status == kAgreed ? kAgreed : diff.status == kDiffered ? kDiffered : kNotCompared;
+}
+
+}  // namespace
+
+int compare_run(const std::string& folder, const RunFile& run, double deadline) {
+  const fs::path scratch = scratch_folder();
+  if (scratch.empty()) {
+    std::fprintf(stderr, "daq_check: no scratch folder in the temporary directory\n");
+    return kNotCompared;
+  }
+  int status = kAgreed;
+  for (const RunFile::Ran& p : run.programs) {
+    if (interrupted()) break;
+    status = std::max(status, compare_program(folder, p.name, scratch, deadline));
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  if (interrupted()) return 130;
+  if (run.programs.empty()) {
+    write_console("no program ran in " + folder + "\n");
+    return kNotCompared;
+  }
+  return status;
+}
 
 }  // namespace daq_check

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -43,12 +42,18 @@ bool recording_written(const std::string& path);
 // The command that replays one recording on a developer's machine.
 std::string replay_command(const std::string& recording);
 
+// --compare FOLDER: every program of the run once more on the bench,
+// recorded into a scratch folder, and its recording compared with the one
+// the run kept: per program the first call the bench answered otherwise.
+// 0 when every answer agreed, 1 when one did not, 2 when a program could
+// not be compared.
+int compare_run(const std::string& folder, const RunFile& run, double deadline);
+
 // Per platform side (recorded_run_posix.cpp, recorded_run_windows.cpp):
 // the environment a program runs in, recorded into `file`, not recorded
 // (nothing where no recording driver is installed for good), or answered
 // from `file`; a non-empty problem when recording or replay cannot work
 // here at all.
-using Environment = std::vector<std::pair<std::string, std::string>>;
 Environment recording_environment(const std::string& file);
 Environment unrecorded_environment();
 Environment replay_environment(const std::string& file);

@@ -24,6 +24,10 @@ bool prepare_records(Records& r, std::string& error);
 // When the run is over. Names on standard error every record not written.
 bool write_records(const Records& r, const Context& c, const std::vector<Job>& jobs);
 
+// Writes (or appends) a file and says whether every byte reached it; names
+// on standard error a file not written.
+bool write_file(const std::string& path, const std::string& text, bool append = false);
+
 // The report and the history's rows and header.
 std::string junit(const std::vector<Job>& jobs);
 std::string csv_head();
