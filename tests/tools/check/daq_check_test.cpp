@@ -1,6 +1,7 @@
 // daq_check end to end: the real programs on healthy and faulty benches and
 // racks, the verdict in the exit status, the summary after the programs'
-// own output, the deadline, Ctrl-C, the station file and the records.
+// own output, the deadline, Ctrl-C, the station file and the records;
+// recorded runs, their replay and their comparison with the bench.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -500,6 +502,193 @@ TEST(DaqCheck, AProgramThatCannotStart) {
   const auto r = run(check({"/nonexistent/vx424diag"}, std::nullopt));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("daq_check: cannot start /nonexistent/vx424diag"), std::string::npos) << r.err;
+}
+
+// ------------------------------------------------ recorded runs
+
+// The one run folder that --log made under a folder.
+fs::path only_run(const std::string& dir) {
+  std::vector<fs::path> runs;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_directory()) runs.push_back(entry.path());
+  }
+  EXPECT_EQ(runs.size(), 1u) << dir;
+  return runs.empty() ? fs::path() : runs[0];
+}
+
+// The console text without the programs' wall times, "(0.3 s)".
+std::string without_durations(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"( \([0-9]+\.[0-9] s\)\n)"), "\n");
+}
+
+std::vector<std::string> csv_lines(const std::string& path) {
+  std::vector<std::string> rows;
+  std::istringstream in(read_file(path));
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+// The practice rack with its faults: every program fails on a board of its
+// own, and each failure names its recording and the command that replays
+// it; the replay of the run folder, with no bench at all, shows the same
+// transcript, summary and verdict.
+TEST(RecordedRun, AFailReplaysToTheSameTranscriptAndVerdict) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
+  const std::string dir = testing_support::scratch_dir() + "/recorded-rack";
+  const std::string station =
+      testing_support::scratch_file("recorded-station.toml", "[[board]]\nslot = 3\nlabel = \"S/N 0416-2\"\n");
+  const auto r = run(check({"--record", "--log", dir, "--station", station, "all"}, read_file(RACK_WITH_FAULTS)));
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string folder = only_run(dir).string();
+  std::vector<std::string> order;
+  for (const char* program : {"vx424diag", "vx416diag", "dx510diag"}) {
+    const std::string recording = folder + "/" + program + ".regrec";
+    EXPECT_TRUE(fs::is_regular_file(recording)) << recording;
+    order.push_back(std::string("---- ") + program + ": FAIL: a check abnormal");
+    order.push_back("recording: " + recording + "\nreplay: ./daq replay " + recording + "\n");
+  }
+  order.push_back(
+      "==== all: FAIL; programs: 0 passed, 3 failed, 0 not checked; boards: 1 passed, 3 failed, 0 not checked\n");
+  expect_in_order(r.out, order, "the recorded run");
+  EXPECT_EQ(read_file(folder + "/summary.txt").find("recording: "), r.out.find("recording: ") - r.out.find("\n---- "));
+
+  const std::string vx416 = folder + "/vx416diag.regrec";
+  EXPECT_NE(read_file(folder + "/junit.xml")
+                .find("\">recording: " + vx416 + "\nreplay: ./daq replay " + vx416 + "</failure>"),
+            std::string::npos);
+  const std::vector<std::string> rows = csv_lines(dir + "/history.csv");
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].ends_with(",result,recording,replay")) << rows[0];
+  int abnormal = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].find(",ABNORMAL,") == std::string::npos) {
+      EXPECT_TRUE(rows[i].ends_with(",,")) << rows[i];
+    } else if (rows[i].find(",3,0,VX-416,") != std::string::npos) {
+      ++abnormal;
+      EXPECT_TRUE(rows[i].ends_with(",ABNORMAL," + vx416 + ",./daq replay " + vx416)) << rows[i];
+    }
+  }
+  EXPECT_GT(abnormal, 0);
+
+  // no bench answers the replay: a bench file that cannot be read
+  const auto again = run(check({"--replay", folder}, "this is no bench file"));
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(without_durations(again.out), without_durations(r.out));
+}
+
+// A program stopped at its deadline: its replay is interrupted in the same
+// step and judged the same.
+TEST(RecordedRun, ARunStoppedAtItsDeadlineReplaysToTheSameStep) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
+  const std::string dir = testing_support::scratch_dir() + "/recorded-deadline";
+  const auto r = run(check({"--deadline", "1", "--record", "--log", dir, "all"},
+                           board(1, "VX-418", "fifo = \"never_full\"\n") + board(6, "DX-510")));
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  expect_in_order(r.out,
+                  {"---- vx418diag: FAIL: a check abnormal",
+                   "1     0xD100    0       VX-418                     finished before the deadline        stopped in: "
+                   "サンプリング中．．．  finished            ABNORMAL",
+                   "---- dx510diag: PASS: every check of every board normal"},
+                  "recorded");
+  const auto again = run(check({"--replay", only_run(dir).string()}, "this is no bench file"));
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_EQ(without_durations(again.out), without_durations(r.out));
+}
+
+// Where no recording driver stands in front of the driver library (on the
+// test PC: a Regio32.dll that is not the recording one), the programs run
+// as they would unrecorded: the same verdict, and the recording named as not
+// written. Here a copy of daq_check and the program beside a bench library
+// in the recording library's place.
+TEST(RecordedRun, ARecordingNotWrittenLeavesTheVerdictAndIsNamed) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "the copied tree is a Linux one";
+  const fs::path tree = fs::path(testing_support::scratch_dir()) / "no-recorder";
+  fs::create_directories(tree / "bin");
+  fs::create_directories(tree / "record");
+  for (const char* program : {"daq_check", "vx416diag"})
+    fs::copy_file(testing_support::program_path(program), tree / "bin" / program);
+  fs::copy_file(BENCH_LIBRARY, tree / "record/libregio32.so");
+  const std::string bench = board(0, "VX-416", "[[board.read]]\noffset = 0x05\nclear = 0x20\n");
+  const auto plain = run(check({"vx416diag"}, bench));
+  ASSERT_EQ(plain.status, 1) << plain.out;
+
+  const std::string dir = (tree / "records").string();
+  Launch recorded = check({"--record", "--log", dir, "vx416diag"}, bench);
+  recorded.program = (tree / "bin/daq_check").string();
+  const auto r = run(recorded);
+  EXPECT_EQ(r.status, plain.status) << r.err;
+  const std::string recording = only_run(dir).string() + "/vx416diag.regrec";
+  std::string expected = without_durations(plain.out);
+  expected.insert(expected.rfind("\n==== "), "recording not written: " + recording + "\n");
+  EXPECT_EQ(without_durations(r.out), expected);
+  EXPECT_FALSE(fs::exists(recording));
+  for (const std::string& row : csv_lines(dir + "/history.csv")) {
+    if (row.find(",ABNORMAL") != std::string::npos) EXPECT_TRUE(row.ends_with(",ABNORMAL,,")) << row;
+  }
+}
+
+// The comparison of a run with the bench: vx416diag's default bench is two
+// VX-416 in slots 0 and 1; recorded on the same rack but with the second
+// board's status bit 0x20 never set, the first call the default bench
+// answers otherwise is a read of that board's status register, where only
+// that bit differs. Against the rack it was recorded on, every answer agrees.
+TEST(RecordedRun, CompareNamesTheFaultyBoardsFirstDifferingCall) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs are compared on Linux";
+  const std::string dir = testing_support::scratch_dir() + "/recorded-compare";
+  const std::string rack = board(0, "VX-416") + board(1, "VX-416", "[[board.read]]\noffset = 0x05\nclear = 0x20\n");
+  ASSERT_EQ(run(check({"--record", "--log", dir, "vx416diag"}, rack)).status, 1);
+  const std::string folder = only_run(dir).string();
+
+  const auto cmp = run(check({"--compare", folder}, std::nullopt));
+  EXPECT_EQ(cmp.status, 1) << cmp.out << cmp.err;
+  std::istringstream lines(cmp.out);
+  std::string blank, head, first;
+  std::getline(lines, blank);
+  std::getline(lines, head);
+  std::getline(lines, first);
+  EXPECT_EQ(blank + head, "==== vx416diag");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first, m,
+                               std::regex(R"(calls? [0-9]+( to [0-9]+)?: ReadByte\(0xd100, 0x05\): recorded )"
+                                          R"(0x([0-9a-f]{2}), bench 0x([0-9a-f]{2}))")))
+      << cmp.out;
+  const unsigned recorded = std::stoul(m[2].str(), nullptr, 16), on_bench = std::stoul(m[3].str(), nullptr, 16);
+  EXPECT_EQ(recorded & 0x20u, 0u);
+  EXPECT_EQ(on_bench, recorded | 0x20u);
+
+  const auto same = run(check({"--compare", folder}, rack));
+  EXPECT_EQ(same.status, 0) << same.out << same.err;
+  EXPECT_TRUE(same.out.starts_with("\n==== vx416diag\n")) << same.out;
+  EXPECT_TRUE(same.out.ends_with(" calls compared, 0 answered otherwise\n")) << same.out;
+}
+
+TEST(RecordedRun, OptionErrorsComeBeforeAnyRun) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
+  const std::string empty = testing_support::scratch_dir() + "/no-run";
+  fs::create_directories(empty);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--record", "all"}, "daq_check: --record keeps the recordings in the run's folder: give --log DIR as well\n"},
+      {{"--replay", empty},
+       "daq_check: " + empty + ": no recorded run here (run.toml is missing: daq_check --record)\n"},
+      {{"--replay", empty + "/nothing"}, "daq_check: " + empty + "/nothing: no such folder\n"},
+      {{"--replay", empty, "all"},
+       "daq_check: a recorded run is replayed as it ran: no program name after the folder\n"},
+      {{"--replay", empty, "--compare", empty}, "daq_check: --replay or --compare, not both\n"},
+      {{"--record", "--replay", empty},
+       "daq_check: a recorded run is replayed with its own station file, unrecorded\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(check(c.args, kDxBoard));
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 }  // namespace
