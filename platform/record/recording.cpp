@@ -1,15 +1,12 @@
 #include "recording.h"
 
-#include <zlib.h>
-#ifndef RECORD_ZLIB
-#include <zstd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
+
+#include "codec.h"
 
 namespace record {
 
@@ -22,7 +19,6 @@ constexpr uint8_t kNoCall = 0xFF;
 constexpr uint8_t kOwnSignal = 0xFE;  // between calls, raised by the program itself
 // A chunk is compressed once its record column holds this much.
 constexpr size_t kChunkBytes = 4u << 20;
-constexpr int kLevel = 3;
 // More than any program makes; a larger count is a corrupted file.
 constexpr uint64_t kMaxCount = 1ull << 48;
 
@@ -198,9 +194,7 @@ std::string call_line(const Call& call) {
 
 Writer::~Writer() {
   if (file_ != nullptr) std::fclose(file_);
-#ifndef RECORD_ZLIB
-  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(cctx_));
-#endif
+  if (codec_ != nullptr) codec_->free_compressor(cctx_);
 }
 
 bool Writer::open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& info) {
@@ -208,16 +202,12 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   std::string text;
   for (const auto& [key, value] : info) text += key + "=" + value + "\n";
   if (text.size() > kMaxInfo) text.resize(kMaxInfo);
-#ifndef RECORD_ZLIB
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  if (cctx == nullptr) {
+  codec_ = &writing_codec();
+  cctx_ = codec_->new_compressor();
+  if (cctx_ == nullptr) {
     error_ = "no memory for the compressor";
     return false;
   }
-  cctx_ = cctx;
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel);
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
-#endif
   records_.reserve(kChunkBytes + 64 * 1024);
   times_.reserve(kChunkBytes);
   file_ = std::fopen(path.c_str(), "wb");
@@ -227,7 +217,7 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   }
   std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
   put_le(header, kVersion, 2);
-  put_le(header, kChunkFlags, 2);
+  put_le(header, codec_->flags, 2);
   put_le(header, text.size(), 4);
   header.insert(header.end(), text.begin(), text.end());
   if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
@@ -384,31 +374,19 @@ void Writer::write_chunk() {
   chunk.insert(chunk.end(), times_.begin(), times_.end());
   records_.clear();
   times_.clear();
-#ifdef RECORD_ZLIB
-  uLongf bound = compressBound(static_cast<uLong>(chunk.size()));
-  out_.resize(bound);
-  if (compress2(out_.data(), &bound, chunk.data(), static_cast<uLong>(chunk.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    fail("the compressor failed");
+  std::string why;
+  if (!codec_->compress(cctx_, chunk.data(), chunk.size(), out_, why)) {
+    fail(why);
     return;
   }
-  const size_t n = bound;
-#else
-  out_.resize(ZSTD_compressBound(chunk.size()));
-  const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(cctx_), out_.data(), out_.size(), chunk.data(), chunk.size());
-  if (ZSTD_isError(n)) {
-    fail(ZSTD_getErrorName(n));
-    return;
-  }
-#endif
+  const size_t n = out_.size();
   if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- Reader
 
 Reader::~Reader() {
-#ifndef RECORD_ZLIB
-  ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_));
-#endif
+  if (codec_ != nullptr) codec_->free_decompressor(dctx_);
 }
 
 bool Reader::fault(ReadStatus status, const std::string& why) {
@@ -458,11 +436,11 @@ bool Reader::open(std::vector<uint8_t> file) {
   pos_ = kHeaderSize + info_size;
   const auto flags = static_cast<uint16_t>(get_le(&file_[10], 2));
   if ((flags & ~kFlagZlib) != 0) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  zlib_ = (flags & kFlagZlib) != 0;
-#ifndef RECORD_ZLIB
-  dctx_ = ZSTD_createDCtx();
+  flags_ = flags;
+  codec_ = reading_codec(flags);
+  if (codec_ == nullptr) return true;  // said at the first chunk
+  dctx_ = codec_->new_decompressor();
   if (dctx_ == nullptr) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
-#endif
   return true;
 }
 
@@ -478,55 +456,17 @@ bool Reader::load_chunk() {
   const std::string after = "after call " + std::to_string(calls_);
   if (pos_ >= file_.size()) return fault(ReadStatus::CutShort, "the recording is cut short " + after);
   chunk_.clear();
-  if (!(zlib_ ? inflate_chunk(after) : unzstd_chunk(after))) return false;
+  if (!inflate_chunk(after)) return false;
   return split_chunk(after);
 }
 
-// One zlib stream, whose Adler-32 zlib verifies at its end.
+// One frame, whose checksum the codec verifies at its end.
 bool Reader::inflate_chunk(const std::string& after) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
-  const size_t rest = file_.size() - pos_;
-  z.next_in = file_.data() + pos_;
-  z.avail_in = static_cast<uInt>(std::min<size_t>(rest, 0xFFFFFFFFu));
-  size_t filled = 0;
-  int r = Z_OK;
-  while (r != Z_STREAM_END) {
-    if (chunk_.size() - filled < 16 * 1024) {
-      if (chunk_.size() > 2 * kMaxColumn) {
-        inflateEnd(&z);
-        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
-      }
-      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
-    }
-    z.next_out = chunk_.data() + filled;
-    z.avail_out = static_cast<uInt>(chunk_.size() - filled);
-    r = inflate(&z, Z_NO_FLUSH);
-    filled = chunk_.size() - z.avail_out;
-    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR) {
-      const std::string why = z.msg != nullptr ? z.msg : "not a zlib stream";
-      inflateEnd(&z);
-      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
-    }
-    if (r == Z_BUF_ERROR && z.avail_in == 0) {
-      inflateEnd(&z);
-      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
-    }
-  }
-  pos_ += rest - z.avail_in;
-  inflateEnd(&z);
-  chunk_.resize(filled);
-  return true;
-}
-
-// One zstd frame, whose checksum zstd verifies at its end.
-bool Reader::unzstd_chunk(const std::string& after) {
-#ifdef RECORD_ZLIB
-  return fault(ReadStatus::NotRecording, "a recording in zstd chunks, which this build cannot read " + after);
-#else
-  auto* dctx = static_cast<ZSTD_DCtx*>(dctx_);
-  ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
-  ZSTD_inBuffer in{file_.data(), file_.size(), pos_};
+  if (codec_ == nullptr)
+    return fault(ReadStatus::NotRecording, std::string("a recording in ") + (flags_ == 0 ? "zstd" : "other") +
+                                               " chunks, which this build cannot read " + after);
+  codec_->restart(dctx_);
+  size_t used = pos_;
   size_t filled = 0;
   for (;;) {
     if (chunk_.size() - filled < 16 * 1024) {
@@ -534,19 +474,18 @@ bool Reader::unzstd_chunk(const std::string& after) {
         return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
       chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
     }
-    ZSTD_outBuffer out{chunk_.data(), chunk_.size(), filled};
-    const size_t r = ZSTD_decompressStream(dctx, &out, &in);
-    filled = out.pos;
-    if (ZSTD_isError(r))
-      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + ZSTD_getErrorName(r) + ")");
-    if (r == 0) break;  // the frame is whole
-    if (in.pos == in.size && out.pos < out.size)
+    std::string why;
+    const Inflated r =
+        codec_->inflate(dctx_, file_.data(), file_.size(), used, chunk_.data(), chunk_.size(), filled, why);
+    if (r == Inflated::Corrupted)
+      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
+    if (r == Inflated::Done) break;
+    if (used == file_.size() && filled < chunk_.size())
       return fault(ReadStatus::CutShort, "the recording is cut short " + after);
   }
-  pos_ = in.pos;
+  pos_ = used;
   chunk_.resize(filled);
   return true;
-#endif
 }
 
 bool Reader::split_chunk(const std::string& after) {
