@@ -51,10 +51,12 @@ struct State {
   bool loaded = false;  // the real library and its ten calls
   Real real;
   record::Writer writer;
-  bool recording = false;  // the writer was opened
-  bool reported = false;   // the one line on a failed recording
-  volatile sig_atomic_t busy = 0;
-  const Call* current = nullptr;  // the call in progress, for a signal
+  bool recording = false;             // the writer was opened
+  bool reported = false;              // the one line on a failed recording
+  volatile sig_atomic_t busy = 0;     // inside the writer
+  volatile sig_atomic_t put_off = 0;  // an ending signal that came inside the writer
+  volatile sig_atomic_t raising = 0;  // raising it again
+  const Call* current = nullptr;      // the call in progress, for a signal
   std::chrono::steady_clock::time_point began;
   std::string path;
 };
@@ -66,25 +68,49 @@ uint64_t now_us() {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g.began).count());
 }
 
-void report(const std::string& line) { std::fprintf(stderr, "regio32 record: %s\n", line.c_str()); }
-
-void report_recording_failure() {
-  if (g.reported || g.writer.error().empty()) return;
-  g.reported = true;
-  report(g.path + ": the recording cannot be written (" + g.writer.error() + "); the program goes on unrecorded");
+void report(const std::string& line) {
+  const std::string text = "regio32 record: " + line + "\n";
+  record_platform::write_error(text.data(), text.size());
 }
 
-// ------------------------------------------------------------ platform side
+// One line, once, on a recording that failed: while the program runs, it
+// goes on unrecorded; at its end, the recording stops where it failed.
+void report_recording_failure(const char* consequence = "the program goes on unrecorded") {
+  if (g.reported || g.writer.error().empty()) return;
+  g.reported = true;
+  report(g.path + ": the recording cannot be written (" + g.writer.error() + "); " + consequence);
+}
+
+constexpr const char* kCutShort = "the recording is cut short";
 
 // An ending signal, noted in the recording; where it ends the program, the
-// recording is completed before the signal takes its course.
+// recording is completed before the signal takes its course. One that comes
+// inside the writer is put off until the writer is done with its record:
+// the handler returns, and leave() raises it again.
 bool on_signal(int sig, bool own, bool ends) {
-  if (g.busy == 0) {  // else the signal came inside the writer: what is written stays
-    const Call between{.kind = Kind::Signal};
-    g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us(), own && g.current == nullptr);
-    if (ends) g.writer.finish(now_us());
+  if (g.busy != 0) {
+    g.put_off = sig;
+    return false;
+  }
+  const Call between{.kind = Kind::Signal};
+  g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us(),
+                      own && g.current == nullptr && g.raising == 0);
+  if (ends) {
+    g.writer.finish(now_us());
+    report_recording_failure(kCutShort);
   }
   return true;
+}
+
+// Out of the writer: a signal put off comes now. The call it came in is
+// recorded and answered: it is one between that call and the next.
+void raise_put_off() {
+  const int sig = g.put_off;
+  g.put_off = 0;
+  g.current = nullptr;
+  g.raising = 1;
+  raise(sig);
+  g.raising = 0;
 }
 
 // ------------------------------------------------------------ start and end
@@ -93,7 +119,9 @@ void at_exit() {
   g.busy = 1;
   g.writer.finish(now_us());
   g.busy = 0;
-  report_recording_failure();
+  report_recording_failure(kCutShort);
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
 }
 
 std::string default_recording(const std::string& program) {
@@ -154,10 +182,11 @@ void load_real(const std::string& path) {
   info.emplace_back("system", record_platform::kSystem);
   const char* path = std::getenv("REGIO_RECORD");
   g.path = path != nullptr && *path != '\0' ? path : default_recording(info[0].second);
+  // The hooks first: a signal while the header is written is put off.
+  record_platform::install_signal_hooks(on_signal);
   g.recording = g.writer.open(g.path, info);
   report_recording_failure();
   std::atexit(at_exit);
-  record_platform::install_signal_hooks(on_signal);
   g.busy = 0;
 }
 
@@ -168,10 +197,12 @@ inline void enter(const Call& call) {
 }
 
 inline void leave(const Call& call, const void* block = nullptr) {
-  g.current = nullptr;
   g.busy = 1;
   g.writer.add(call, block, now_us);
   g.busy = 0;
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
+  g.current = nullptr;
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
 }

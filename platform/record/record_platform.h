@@ -4,6 +4,7 @@
 // record_windows.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ uint32_t tick();
 // program=NAME (without folder and .exe), then arg=WORD for each argument.
 void program_and_args(std::vector<std::pair<std::string, std::string>>& info);
 extern const char* const kSystem;  // "linux", "windows"
+
+// A line on standard error, written at once (also in a signal handler).
+void write_error(const char* text, size_t size);
 
 // Called in the handler of an ending signal that came: own when the
 // program raised it itself between calls, ends when its action ends the

@@ -76,6 +76,16 @@ void program_and_args(std::vector<std::pair<std::string, std::string>>& info) {
 
 const char* const kSystem = "linux";
 
+void write_error(const char* text, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(2, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
 // ------------------------------------------------------------ signals
 
 namespace {
@@ -118,7 +128,7 @@ void install_signal_hooks(SignalNote note) {
     if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;  // it ends nothing
     struct sigaction hook {};
     hook.sa_sigaction = on_signal;
-    hook.sa_flags = SA_SIGINFO;
+    hook.sa_flags = SA_SIGINFO | SA_RESTART;  // a write or a key wait goes on when it returns
     sigemptyset(&hook.sa_mask);
     g_previous[i] = previous;
     sigaction(kEndingSignals[i], &hook, nullptr);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
 #include <iterator>
 
 #include "record_platform.h"
@@ -68,6 +69,11 @@ void program_and_args(std::vector<std::pair<std::string, std::string>>& info) {
 }
 
 const char* const kSystem = "windows";
+
+void write_error(const char* text, size_t size) {
+  std::fwrite(text, 1, size, stderr);
+  std::fflush(stderr);
+}
 
 // ------------------------------------------------------------ signals
 

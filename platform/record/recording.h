@@ -185,16 +185,25 @@ class Reader {
   const std::string& what() const { return what_; }
   uint64_t calls() const { return calls_; }
   bool ended() const { return ended_; }
+  // True when the records read so far end a chunk: the next one reads more of the file.
+  bool at_chunk_end() const { return rec_ == rec_end_; }
 
  private:
+  bool open_header();
+  bool fill();
+  bool take(size_t n, std::vector<uint8_t>& out);
+  bool unreadable();
   bool load_chunk();
-  bool inflate_chunk(const std::string& after);
   bool split_chunk(const std::string& after);
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
 
-  std::vector<uint8_t> file_;
-  size_t pos_ = 0;                // next compressed byte
+  static constexpr size_t kInputBytes = 64 * 1024;
+  std::FILE* in_ = nullptr;     // the file read, or null: input_ holds it all
+  std::vector<uint8_t> input_;  // bytes of the file at hand
+  size_t pos_ = 0;              // the next of them
+  int read_error_ = 0;
+  bool at_end_ = false;
   const Codec* codec_ = nullptr;  // null: chunks this build cannot read
   uint16_t flags_ = 0;
   void* dctx_ = nullptr;

@@ -4,7 +4,7 @@
 # its chunks as zlib streams (libz-mingw-w64-dev), linked in.
 # The static zlib, so that the DLL needs no other DLL than the system's.
 find_library(DAQ_ZLIB_STATIC NAMES libz.a REQUIRED)
-target_sources(recording PRIVATE codecs_windows.cpp)
+target_sources(recording PRIVATE codecs_windows.cpp input_windows.cpp)
 target_link_libraries(recording PUBLIC ${DAQ_ZLIB_STATIC})
 add_library(regio32_record SHARED record_driver.cpp record_windows.cpp)
 target_include_directories(regio32_record PRIVATE ${PROJECT_SOURCE_DIR}/platform/regio)
