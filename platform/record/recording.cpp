@@ -1,15 +1,13 @@
 #include "recording.h"
 
-#include <zlib.h>
-#ifndef RECORD_ZLIB
-#include <zstd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
+
+#include "codec.h"
+#include "input.h"
 
 namespace record {
 
@@ -22,7 +20,6 @@ constexpr uint8_t kNoCall = 0xFF;
 constexpr uint8_t kOwnSignal = 0xFE;  // between calls, raised by the program itself
 // A chunk is compressed once its record column holds this much.
 constexpr size_t kChunkBytes = 4u << 20;
-constexpr int kLevel = 3;
 // More than any program makes; a larger count is a corrupted file.
 constexpr uint64_t kMaxCount = 1ull << 48;
 
@@ -198,9 +195,7 @@ std::string call_line(const Call& call) {
 
 Writer::~Writer() {
   if (file_ != nullptr) std::fclose(file_);
-#ifndef RECORD_ZLIB
-  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(cctx_));
-#endif
+  if (codec_ != nullptr) codec_->free_compressor(cctx_);
 }
 
 bool Writer::open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& info) {
@@ -208,16 +203,12 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   std::string text;
   for (const auto& [key, value] : info) text += key + "=" + value + "\n";
   if (text.size() > kMaxInfo) text.resize(kMaxInfo);
-#ifndef RECORD_ZLIB
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  if (cctx == nullptr) {
+  codec_ = &writing_codec();
+  cctx_ = codec_->new_compressor();
+  if (cctx_ == nullptr) {
     error_ = "no memory for the compressor";
     return false;
   }
-  cctx_ = cctx;
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel);
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
-#endif
   records_.reserve(kChunkBytes + 64 * 1024);
   times_.reserve(kChunkBytes);
   file_ = std::fopen(path.c_str(), "wb");
@@ -227,10 +218,12 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   }
   std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
   put_le(header, kVersion, 2);
-  put_le(header, kChunkFlags, 2);
+  put_le(header, codec_->flags, 2);
   put_le(header, text.size(), 4);
   header.insert(header.end(), text.begin(), text.end());
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  // On disk at once: a run killed before its first chunk leaves a file that
+  // says it is a recording, cut short.
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
     fail(std::strerror(errno));
     return false;
   }
@@ -384,31 +377,20 @@ void Writer::write_chunk() {
   chunk.insert(chunk.end(), times_.begin(), times_.end());
   records_.clear();
   times_.clear();
-#ifdef RECORD_ZLIB
-  uLongf bound = compressBound(static_cast<uLong>(chunk.size()));
-  out_.resize(bound);
-  if (compress2(out_.data(), &bound, chunk.data(), static_cast<uLong>(chunk.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    fail("the compressor failed");
+  std::string why;
+  if (!codec_->compress(cctx_, chunk.data(), chunk.size(), out_, why)) {
+    fail(why);
     return;
   }
-  const size_t n = bound;
-#else
-  out_.resize(ZSTD_compressBound(chunk.size()));
-  const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(cctx_), out_.data(), out_.size(), chunk.data(), chunk.size());
-  if (ZSTD_isError(n)) {
-    fail(ZSTD_getErrorName(n));
-    return;
-  }
-#endif
+  const size_t n = out_.size();
   if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- Reader
 
 Reader::~Reader() {
-#ifndef RECORD_ZLIB
-  ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_));
-#endif
+  if (codec_ != nullptr) codec_->free_decompressor(dctx_);
+  if (in_ != nullptr) std::fclose(in_);
 }
 
 bool Reader::fault(ReadStatus status, const std::string& why) {
@@ -420,33 +402,69 @@ bool Reader::fault(ReadStatus status, const std::string& why) {
 }
 
 bool Reader::open_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
+  in_ = std::fopen(path.c_str(), "rb");
+  if (in_ == nullptr)
     return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(errno)) + ")");
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed)
-    return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(err)) + ")");
-  return open(std::move(bytes));
+  input_.clear();
+  pos_ = 0;
+  return open_header();
 }
 
 bool Reader::open(std::vector<uint8_t> file) {
-  file_ = std::move(file);
-  if (file_.size() < kHeaderSize || std::memcmp(file_.data(), kMagic, sizeof kMagic) != 0)
+  input_ = std::move(file);
+  pos_ = 0;
+  return open_header();
+}
+
+// More input after what is at hand: false at the end of the file (or of
+// the bytes given), or at a read error (read_error_ set).
+bool Reader::fill() {
+  if (in_ == nullptr || at_end_ || read_error_ != 0) return false;
+  input_.erase(input_.begin(), input_.begin() + static_cast<ptrdiff_t>(pos_));
+  pos_ = 0;
+  const size_t have = input_.size();
+  input_.resize(have + kInputBytes);
+  bool error = false;
+  const size_t n = read_some(in_, input_.data() + have, kInputBytes, error);
+  input_.resize(have + n);
+  if (error) read_error_ = errno != 0 ? errno : EIO;
+  if (n == 0) at_end_ = true;
+  return n > 0;
+}
+
+// Exactly n bytes at the reading position; false where the input ends first.
+bool Reader::take(size_t n, std::vector<uint8_t>& out) {
+  while (input_.size() - pos_ < n)
+    if (!fill()) return false;
+  out.assign(input_.begin() + static_cast<ptrdiff_t>(pos_), input_.begin() + static_cast<ptrdiff_t>(pos_ + n));
+  pos_ += n;
+  return true;
+}
+
+bool Reader::unreadable() {
+  return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(read_error_)) + ")");
+}
+
+bool Reader::open_header() {
+  std::vector<uint8_t> head;
+  if (!take(kHeaderSize, head)) {
+    if (read_error_ != 0) return unreadable();
     return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  const auto version = static_cast<uint16_t>(get_le(&file_[8], 2));
-  const auto info_size = static_cast<uint32_t>(get_le(&file_[12], 4));
+  }
+  if (std::memcmp(head.data(), kMagic, sizeof kMagic) != 0)
+    return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  const auto version = static_cast<uint16_t>(get_le(&head[8], 2));
+  const auto info_size = static_cast<uint32_t>(get_le(&head[12], 4));
   if (version > kVersion)
     return fault(ReadStatus::NewerVersion, "a recording of format version " + std::to_string(version) +
                                                "; this program reads version " + std::to_string(kVersion));
-  if (version == 0 || info_size > kMaxInfo || info_size > file_.size() - kHeaderSize)
+  std::vector<uint8_t> info;
+  if (version == 0 || info_size > kMaxInfo) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  if (!take(info_size, info)) {
+    if (read_error_ != 0) return unreadable();
     return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  const std::string text(file_.begin() + kHeaderSize, file_.begin() + kHeaderSize + info_size);
+  }
+  const std::string text(info.begin(), info.end());
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -455,14 +473,13 @@ bool Reader::open(std::vector<uint8_t> file) {
     if (eq != std::string::npos) info_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     at = end + 1;
   }
-  pos_ = kHeaderSize + info_size;
-  const auto flags = static_cast<uint16_t>(get_le(&file_[10], 2));
+  const auto flags = static_cast<uint16_t>(get_le(&head[10], 2));
   if ((flags & ~kFlagZlib) != 0) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  zlib_ = (flags & kFlagZlib) != 0;
-#ifndef RECORD_ZLIB
-  dctx_ = ZSTD_createDCtx();
+  flags_ = flags;
+  codec_ = reading_codec(flags);
+  if (codec_ == nullptr) return true;  // said at the first chunk
+  dctx_ = codec_->new_decompressor();
   if (dctx_ == nullptr) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
-#endif
   return true;
 }
 
@@ -473,80 +490,73 @@ std::string Reader::info_value(const std::string& key) const {
 }
 
 // The next chunk: compressed on its own, so that a fault is found before
-// any of its calls is used.
+// any of its calls is used. Its two lengths come first and are checked
+// against the format's limit before anything is allocated for it; a frame
+// that holds more than they say is corrupted. The compressed bytes are
+// read as they are needed, so an endless file is read in bounded memory.
 bool Reader::load_chunk() {
   const std::string after = "after call " + std::to_string(calls_);
-  if (pos_ >= file_.size()) return fault(ReadStatus::CutShort, "the recording is cut short " + after);
-  chunk_.clear();
-  if (!(zlib_ ? inflate_chunk(after) : unzstd_chunk(after))) return false;
-  return split_chunk(after);
-}
-
-// One zlib stream, whose Adler-32 zlib verifies at its end.
-bool Reader::inflate_chunk(const std::string& after) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
-  const size_t rest = file_.size() - pos_;
-  z.next_in = file_.data() + pos_;
-  z.avail_in = static_cast<uInt>(std::min<size_t>(rest, 0xFFFFFFFFu));
-  size_t filled = 0;
-  int r = Z_OK;
-  while (r != Z_STREAM_END) {
-    if (chunk_.size() - filled < 16 * 1024) {
-      if (chunk_.size() > 2 * kMaxColumn) {
-        inflateEnd(&z);
-        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
+  const auto cut_short = [&] {
+    if (read_error_ != 0)
+      return fault(ReadStatus::CutShort,
+                   "cannot read the recording (" + std::string(std::strerror(read_error_)) + ") " + after);
+    return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+  };
+  const auto corrupted = [&](const std::string& why) {
+    return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
+  };
+  if (pos_ == input_.size() && !fill()) return cut_short();
+  if (codec_ == nullptr)
+    return fault(ReadStatus::NotRecording, std::string("a recording in ") + (flags_ == 0 ? "zstd" : "other") +
+                                               " chunks, which this build cannot read " + after);
+  codec_->restart(dctx_);
+  // Inflates into out[0, size) from filled on; Done, Corrupted, or More
+  // with the output full.
+  std::string why;
+  bool cut = false;
+  const auto inflate = [&](uint8_t* out, size_t size, size_t& filled) {
+    for (;;) {
+      const Inflated r = codec_->inflate(dctx_, input_.data(), input_.size(), pos_, out, size, filled, why);
+      if (r != Inflated::More || filled == size) return r;
+      if (pos_ == input_.size() && !fill()) {
+        cut = true;
+        return Inflated::More;
       }
-      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
     }
-    z.next_out = chunk_.data() + filled;
-    z.avail_out = static_cast<uInt>(chunk_.size() - filled);
-    r = inflate(&z, Z_NO_FLUSH);
-    filled = chunk_.size() - z.avail_out;
-    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR) {
-      const std::string why = z.msg != nullptr ? z.msg : "not a zlib stream";
-      inflateEnd(&z);
-      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
-    }
-    if (r == Z_BUF_ERROR && z.avail_in == 0) {
-      inflateEnd(&z);
-      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
-    }
-  }
-  pos_ += rest - z.avail_in;
-  inflateEnd(&z);
-  chunk_.resize(filled);
-  return true;
-}
-
-// One zstd frame, whose checksum zstd verifies at its end.
-bool Reader::unzstd_chunk(const std::string& after) {
-#ifdef RECORD_ZLIB
-  return fault(ReadStatus::NotRecording, "a recording in zstd chunks, which this build cannot read " + after);
-#else
-  auto* dctx = static_cast<ZSTD_DCtx*>(dctx_);
-  ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
-  ZSTD_inBuffer in{file_.data(), file_.size(), pos_};
-  size_t filled = 0;
+  };
+  // The two lengths: at most 10 bytes each.
+  uint8_t head[20];
+  size_t head_filled = 0;
+  Inflated r = Inflated::More;
+  Cursor lengths{head, 0, 0};
+  uint64_t records = 0, times = 0;
   for (;;) {
-    if (chunk_.size() - filled < 16 * 1024) {
-      if (chunk_.size() > 2 * kMaxColumn)
-        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
-      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
-    }
-    ZSTD_outBuffer out{chunk_.data(), chunk_.size(), filled};
-    const size_t r = ZSTD_decompressStream(dctx, &out, &in);
-    filled = out.pos;
-    if (ZSTD_isError(r))
-      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + ZSTD_getErrorName(r) + ")");
-    if (r == 0) break;  // the frame is whole
-    if (in.pos == in.size && out.pos < out.size)
-      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+    r = inflate(head, head_filled + 1, head_filled);  // a byte at a time: no more than the lengths
+    if (r == Inflated::Corrupted) return corrupted(why);
+    if (cut) return cut_short();
+    lengths = Cursor{head, 0, head_filled};
+    records = lengths.varint();
+    times = lengths.varint();
+    if (!lengths.bad || r == Inflated::Done || head_filled == sizeof head) break;
   }
-  pos_ = in.pos;
-  chunk_.resize(filled);
-  return true;
-#endif
+  if (lengths.bad || records > kMaxColumn || times > kMaxColumn) return corrupted("chunk lengths");
+  const size_t size = head_filled + static_cast<size_t>(records + times);
+  chunk_.resize(size);
+  std::memcpy(chunk_.data(), head, head_filled);
+  size_t filled = head_filled;
+  if (r != Inflated::Done) r = inflate(chunk_.data(), size, filled);
+  if (r == Inflated::Corrupted) return corrupted(why);
+  if (cut) return cut_short();
+  if (r != Inflated::Done) {  // the lengths are filled: the frame must end here
+    uint8_t spare = 0;
+    size_t more = 0;
+    r = inflate(&spare, 1, more);
+    if (r == Inflated::Corrupted) return corrupted(why);
+    if (more != 0) return corrupted("chunk lengths");
+    if (cut) return cut_short();
+  }
+  if (filled != size) return corrupted("chunk lengths");
+  return split_chunk(after);
 }
 
 bool Reader::split_chunk(const std::string& after) {

@@ -21,17 +21,14 @@
 
 namespace record {
 
+struct Codec;
+
 constexpr char kMagic[8] = {'R', 'E', 'G', 'I', 'O', 'R', 'E', 'C'};
 constexpr uint16_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;
 constexpr uint32_t kMaxInfo = 64 * 1024;
 // Header flag: the chunks are zlib streams (the Windows library), not zstd frames.
 constexpr uint16_t kFlagZlib = 1;
-#ifdef RECORD_ZLIB
-constexpr uint16_t kChunkFlags = kFlagZlib;
-#else
-constexpr uint16_t kChunkFlags = 0;
-#endif
 // A chunk's columns are at most this long: a reader never holds more.
 constexpr uint64_t kMaxColumn = 256ull << 20;
 
@@ -133,6 +130,7 @@ class Writer {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string error_;
+  const Codec* codec_ = nullptr;
   void* cctx_ = nullptr;
   std::vector<uint8_t> records_;
   std::vector<uint8_t> times_;
@@ -187,17 +185,27 @@ class Reader {
   const std::string& what() const { return what_; }
   uint64_t calls() const { return calls_; }
   bool ended() const { return ended_; }
+  // True when the records read so far end a chunk: the next one reads more of the file.
+  bool at_chunk_end() const { return rec_ == rec_end_; }
 
  private:
+  bool open_header();
+  bool fill();
+  bool take(size_t n, std::vector<uint8_t>& out);
+  bool unreadable();
   bool load_chunk();
-  bool inflate_chunk(const std::string& after);
-  bool unzstd_chunk(const std::string& after);
   bool split_chunk(const std::string& after);
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
 
-  std::vector<uint8_t> file_;
-  size_t pos_ = 0;  // next compressed byte
+  static constexpr size_t kInputBytes = 64 * 1024;
+  std::FILE* in_ = nullptr;     // the file read, or null: input_ holds it all
+  std::vector<uint8_t> input_;  // bytes of the file at hand
+  size_t pos_ = 0;              // the next of them
+  int read_error_ = 0;
+  bool at_end_ = false;
+  const Codec* codec_ = nullptr;  // null: chunks this build cannot read
+  uint16_t flags_ = 0;
   void* dctx_ = nullptr;
   std::vector<uint8_t> chunk_;
   size_t rec_ = 0, rec_end_ = 0;    // record column in chunk_
@@ -209,7 +217,6 @@ class Reader {
   uint64_t last_time_ = 0;
   int32_t last_tick_ = 0;
   bool ended_ = false;
-  bool zlib_ = false;
 };
 
 }  // namespace record

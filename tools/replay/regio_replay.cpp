@@ -3,9 +3,16 @@
 //   regio_replay --info FILE                the recorded program's name, then its arguments, one a line
 //   regio_replay --dump [--numbers] [--times] FILE
 //                                           every record as a line of the trace's format
+//   regio_replay --same FILE PROGRAM [ARGS...]
+//                                           nothing when FILE records PROGRAM with these
+//                                           arguments; else one line, and the replay's
+//                                           departure status 97
 //   regio_replay --diff [--max N] RECORDED OTHER
 //                                           the calls where OTHER (a run of the same program on the
 //                                           bench) was answered otherwise than RECORDED
+//
+// The dump reads as it writes, so that a recording that grows (a pipe, a
+// device) is shown as it comes, in bounded memory.
 //
 // Exit status: 0; --diff 1 when an answer differs or the program went
 // another way; 98 when a recording cannot be read to its end (one line on
@@ -31,6 +38,7 @@ int usage() {
   std::fputs(
       "usage: regio_replay --info FILE\n"
       "       regio_replay --dump [--numbers] [--times] FILE\n"
+      "       regio_replay --same FILE PROGRAM [ARGS...]\n"
       "       regio_replay --diff [--max N] RECORDED OTHER\n",
       stderr);
   return kUsage;
@@ -106,6 +114,7 @@ int dump(int argc, char** argv) {
                   static_cast<unsigned long long>(r.time_us % 1'000'000));
     std::printf("%s\n", record_line(r).c_str());
     if (r.block != nullptr && r.signal == 0) print_block(r);
+    if (reader.at_chunk_end()) std::fflush(stdout);
   }
   if (!reader.ended()) return unreadable(path, reader);
   return 0;
@@ -119,6 +128,23 @@ int info(int argc, char** argv) {
   for (const auto& [key, value] : reader.info())
     if (key == "arg") std::printf("%s\n", value.c_str());
   return 0;
+}
+
+// The program and arguments of a replay against the recording's: another
+// program or other arguments can only depart from it.
+int same(int argc, char** argv) {
+  if (argc < 2) return usage();
+  Reader reader;
+  if (!reader.open_file(argv[0])) return unreadable(argv[0], reader);
+  std::string recorded = reader.info_value("program");
+  for (const auto& [key, value] : reader.info())
+    if (key == "arg") recorded += " " + value;
+  std::string asked = argv[1];
+  asked = asked.substr(asked.rfind('/') + 1);
+  for (int i = 2; i < argc; ++i) asked += std::string(" ") + argv[i];
+  if (asked == recorded) return 0;
+  std::fprintf(stderr, "regio_replay: %s: recorded %s, asked %s\n", argv[0], recorded.c_str(), asked.c_str());
+  return record::kExitDeparture;
 }
 
 // A recording read call by call: the record at hand and how many of its
@@ -230,5 +256,6 @@ int main(int argc, char** argv) {
   if (command == "--info") return info(argc - 2, argv + 2);
   if (command == "--dump") return dump(argc - 2, argv + 2);
   if (command == "--diff") return diff(argc - 2, argv + 2);
+  if (command == "--same") return same(argc - 2, argv + 2);
   return usage();
 }

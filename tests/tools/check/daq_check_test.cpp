@@ -625,7 +625,9 @@ TEST(RecordedRun, ARecordingNotWrittenLeavesTheVerdictAndIsNamed) {
   EXPECT_EQ(without_durations(r.out), expected);
   EXPECT_FALSE(fs::exists(recording));
   for (const std::string& row : csv_lines(dir + "/history.csv")) {
-    if (row.find(",ABNORMAL") != std::string::npos) EXPECT_TRUE(row.ends_with(",ABNORMAL,,")) << row;
+    if (row.find(",ABNORMAL") != std::string::npos) {
+      EXPECT_TRUE(row.ends_with(",ABNORMAL,,")) << row;
+    }
   }
 }
 
@@ -654,7 +656,7 @@ TEST(RecordedRun, CompareNamesTheFaultyBoardsFirstDifferingCall) {
                                std::regex(R"(calls? [0-9]+( to [0-9]+)?: ReadByte\(0xd100, 0x05\): recorded )"
                                           R"(0x([0-9a-f]{2}), bench 0x([0-9a-f]{2}))")))
       << cmp.out;
-  const unsigned recorded = std::stoul(m[2].str(), nullptr, 16), on_bench = std::stoul(m[3].str(), nullptr, 16);
+  const unsigned long recorded = std::stoul(m[2].str(), nullptr, 16), on_bench = std::stoul(m[3].str(), nullptr, 16);
   EXPECT_EQ(recorded & 0x20u, 0u);
   EXPECT_EQ(on_bench, recorded | 0x20u);
 
