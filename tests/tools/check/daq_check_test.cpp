@@ -666,6 +666,36 @@ TEST(RecordedRun, CompareNamesTheFaultyBoardsFirstDifferingCall) {
   EXPECT_TRUE(same.out.ends_with(" calls compared, 0 answered otherwise\n")) << same.out;
 }
 
+// Runs kept as regression cases: every folder under check/runs/ is a run
+// folder as daq_check --record left it (or as a station sent it back). Its
+// replay, with no bench at all, comes to every line of the summary it was
+// recorded with (the wall times and the recording's own lines aside) and to
+// the same exit status.
+TEST(RecordedRun, KeptRunsReplayToTheirSummary) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(RECORDED_RUNS)) {
+    if (!fs::exists(entry.path() / "run.toml")) continue;
+    ++kept;
+    const std::string name = entry.path().filename().string();
+    const auto r = run(check({"--replay", entry.path().string()}, "this is no bench file"));
+    EXPECT_EQ(r.err, "") << name;
+    std::vector<std::string> lines;
+    std::istringstream summary(without_durations(read_file((entry.path() / "summary.txt").string())));
+    for (std::string line; std::getline(summary, line);) {
+      if (!line.empty() && !line.starts_with("recording: ") && !line.starts_with("replay: ")) lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty()) << name;
+    expect_in_order(without_durations(r.out), lines, name);
+    const std::string& tally = lines.back();
+    EXPECT_EQ(r.status, tally.find(": PASS;") != std::string::npos   ? 0
+                        : tally.find(": FAIL;") != std::string::npos ? 1
+                                                                     : 2)
+        << name << ": " << tally;
+  }
+  EXPECT_GT(kept, 0) << RECORDED_RUNS;
+}
+
 TEST(RecordedRun, OptionErrorsComeBeforeAnyRun) {
   if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
   const std::string empty = testing_support::scratch_dir() + "/no-run";
