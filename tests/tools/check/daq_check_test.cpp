@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -694,6 +695,55 @@ TEST(RecordedRun, KeptRunsReplayToTheirSummary) {
         << name << ": " << tally;
   }
   EXPECT_GT(kept, 0) << RECORDED_RUNS;
+}
+
+// On the test PC (under Wine, run by the Windows build's tests): the
+// recording Regio32.dll installed once in front of the real library, as a
+// technician installs it. daq_check.exe --record leaves a run folder whose
+// replay on Linux gives the same summary and verdict; without --record the
+// same DLL records nothing, not even under its default names.
+TEST(RecordedRun, UnderWineARecordedRunReplaysOnLinux) {
+  if (!testing_support::windows_programs()) GTEST_SKIP() << "runs in the Windows build's tests under Wine";
+  const std::string windows = std::getenv("DAQ_WINDOWS_BUILD");
+  const fs::path pc = fs::path(testing_support::scratch_dir()) / "test-pc";
+  fs::create_directories(pc / "records");
+  fs::copy_file(windows + "/record/Regio32.dll", pc / "Regio32.dll");
+  fs::copy_file(windows + "/bench/Regio32.dll", pc / "Regio32_real.dll");
+  const std::string bench = board(0, "VX-416") + board(1, "VX-416", "[[board.read]]\noffset = 0x05\nclear = 0x20\n");
+  const auto on_pc = [&](std::vector<std::string> args) {
+    Launch launch = check(std::move(args), bench);
+    launch.env.push_back("LD_LIBRARY_PATH=" + pc.string());
+    launch.cwd = pc.string();
+    return run(launch);
+  };
+
+  const auto plain = on_pc({"--log", "Z:" + (pc / "plain").string(), "vx416diag"});
+  EXPECT_EQ(plain.status, 1) << plain.out << plain.err;
+  for (const auto& entry : fs::recursive_directory_iterator(pc)) {
+    EXPECT_NE(entry.path().extension(), ".regrec") << entry.path();
+  }
+
+  const auto r = on_pc({"--record", "--log", "Z:" + (pc / "records").string(), "vx416diag"});
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out.find("recording not written"), std::string::npos) << r.out;
+  const fs::path folder = only_run((pc / "records").string());
+  ASSERT_TRUE(fs::is_regular_file(folder / "vx416diag.regrec"));
+
+  const auto again = run(Launch{.program = std::string(LINUX_BIN_DIR) + "/daq_check",
+                                .args = {"--replay", folder.string()},
+                                .bench = "this is no bench file",
+                                .trace = false});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_EQ(again.err, "");
+  const auto summary = [](const std::string& text) {
+    std::string kept;
+    std::istringstream in(without_durations(text));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with("recording: ") && !line.starts_with("replay: ")) kept += line + "\n";
+    }
+    return kept;
+  };
+  EXPECT_EQ(summary(again.out), summary(r.out));
 }
 
 TEST(RecordedRun, OptionErrorsComeBeforeAnyRun) {
