@@ -7,8 +7,10 @@
 //
 // This file is the command line; station.cpp reads the station file,
 // plan.cpp picks the program for each board, runner.cpp runs and judges,
-// records.cpp writes the records.
+// records.cpp writes the records, recorded_run.cpp keeps a recorded run's
+// folder and compares it with the bench.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,6 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kInterruptedCode = 130;
+constexpr double kReplayDeadlineFactor = 10;
+constexpr double kMaxDeadline = 1e6;  // seconds: as --deadline takes at most
 
 // The help's usage line names the program argument, which CLI11 leaves to us.
 class Help : public CLI::Formatter {
@@ -69,7 +73,7 @@ bool keep_for_replay(const Context& c, const std::string& target, const Probe& p
     if (job.ran) run.programs.push_back({job.name, job.run.deadline ? "deadline" : ""});
   }
   const fs::path folder = c.recordings;
-  bool kept = write_file((folder / kRunFileName).string(), run_file_text(run));
+  bool kept = write_record((folder / kRunFileName).string(), run_file_text(run));
   if (!station_path.empty()) {
     std::error_code ec;
     fs::copy_file(station_path, folder / kStationCopyName, fs::copy_options::overwrite_existing, ec);
@@ -83,14 +87,14 @@ bool keep_for_replay(const Context& c, const std::string& target, const Probe& p
 
 // The programs planned for the target, run one after another, the tally and
 // the records. A recorded run also keeps what its replay needs.
-int check_run(Context& c, const std::string& target, const Program* named, const Probe& probe, const Records& records,
+int check_run(Context& c, const std::string& target, const Program* named, const Probe& probe, Records& records,
               const std::string& station_path, const std::set<std::string>& stopped_at_deadline = {}) {
-  c.started = local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
   const std::string folder = own_folder();
   std::vector<Job> jobs;
-  Outcome outcome = Outcome::Pass;
-
-  if (target != "all") {
+  std::string no_boards;  // why the boards could not be checked at all
+  if (probe.no_driver) {
+    no_boards = probe.error;
+  } else if (target != "all") {
     // a replay runs the suite's program of this machine, whatever path it had
     const bool ours = named != nullptr && (by_name(target) || c.mode == Mode::Replay);
     jobs.push_back(plan_one(probe, named, ours ? executable(folder, std::string(named->name)) : target, c.station));
@@ -100,27 +104,51 @@ int check_run(Context& c, const std::string& target, const Program* named, const
       if (checked_family(p)) jobs.push_back(job_for(probe, &p, executable(folder, std::string(p.name))));
     }
   } else if (!probe.error.empty()) {
-    say(c, "\n---- all: ERROR: the boards could not be checked\nproblem: " + probe.error + "\n");
-    outcome = Outcome::NotChecked;
+    no_boards = probe.error;
   } else {
     plan_all(c.station, probe, folder, jobs, c.unserved);
-    if (jobs.empty() && c.unserved.empty()) {
-      say(c, "\n---- all: ERROR: the boards could not be checked\nproblem: no board in the device table\n");
-      outcome = Outcome::NotChecked;
-    }
+    if (jobs.empty() && c.unserved.empty()) no_boards = "no board in the device table";
   }
 
+  // each program's trace in a file of its own when `all` runs several
+  c.trace = programs_trace();
+  c.trace_per_program = target == "all";
+  std::vector<Named> traces;
+  for (Job& job : jobs) {
+    job.trace = c.trace.empty() ? "" : c.trace_per_program ? c.trace + "." + job.name : c.trace;
+    if (!job.trace.empty()) traces.push_back({"the trace of " + job.name, job.trace});
+  }
+  const char* bench = std::getenv("REGIO_BENCH");
+  const std::vector<Named> inputs = {{"the station file", station_path},
+                                     {"the bench file (REGIO_BENCH)", bench == nullptr ? "" : bench}};
+  std::string why;
+  if (!prepare_records(records, inputs, traces, why)) return usage_error(why);
+  if (!records.note.empty()) say(c, "note: " + records.note + "\n");
+  if (c.mode == Mode::Record) c.recordings = records.run_folder;
   for (Job& job : jobs) job.stopped_at_deadline = stopped_at_deadline.contains(job.name);
+  c.started = local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
+
+  Outcome outcome = Outcome::Pass;
+  if (!no_boards.empty()) {
+    say(c, "\n---- " + target + ": ERROR: the boards could not be checked\nproblem: " + no_boards + "\n");
+    outcome = Outcome::NotChecked;
+  }
   for (Job& job : jobs) {
     if (interrupted()) break;
     run_job(c, job);
     summarize(c, job);
     outcome = worse(outcome, job.outcome);
   }
-  for (const std::string& u : c.unserved) say(c, "\nnot checked: " + u + "\n");
+  const bool was_interrupted = interrupted();
+  for (Job& job : jobs) {
+    if (job.ran) continue;
+    not_run(c, job, "not run: the run was stopped by " + interruption());
+    for (const BoardOutcome& o : job.boards)
+      say(c, "\nnot checked: slot " + std::to_string(o.slot) + " (" + o.model + "): " + o.not_checked + "\n");
+  }
+  for (const Unserved& u : c.unserved) say(c, "\nnot checked: " + u.why + "\n");
   if (!c.unserved.empty()) outcome = Outcome::NotChecked;  // a board that no program could check
 
-  const bool was_interrupted = interrupted();
   tally(c, target, jobs, outcome, was_interrupted);
   bool written = write_records(records, c, jobs);
   if (c.mode == Mode::Record) written = keep_for_replay(c, target, probe, jobs, station_path) && written;
@@ -142,7 +170,10 @@ int replay_run(const std::string& folder, bool compare, std::optional<double> de
   } catch (const std::exception& e) {
     return usage_error(e.what());
   }
-  c.deadline = deadline.value_or(run.deadline);
+  // The recording raises the deadline's interrupt where the station took it,
+  // so a replay slower than the station is not cut short by its own: ten
+  // times the recorded deadline (a recording is finite: a replay ends).
+  c.deadline = deadline.value_or(std::min(run.deadline * kReplayDeadlineFactor, kMaxDeadline));
   if (compare) {
     for (const std::string& problem : {replay_problem(), recording_problem()}) {
       if (!problem.empty()) return usage_error("--compare: " + problem);
@@ -151,8 +182,6 @@ int replay_run(const std::string& folder, bool compare, std::optional<double> de
     return compare_run(folder, run, c.deadline);
   }
   if (!replay_problem().empty()) return usage_error("--replay: " + replay_problem());
-  std::string why;
-  if (!prepare_records(records, why)) return usage_error(why);
   c.mode = Mode::Replay;
   c.recordings = folder;
   std::set<std::string> stopped;
@@ -232,27 +261,22 @@ int run_main(int argc, char** argv) {
   const Program* named = named_program(target);
   if (target != "all" && by_name(target) && named == nullptr)
     return usage_error(target + " is no self-test or dx510diag; the programs: " + checked_programs() + ", or all");
-
   if (record && records.log_dir.empty())
     return usage_error("--record keeps the recordings in the run's folder: give --log DIR as well");
   if (record && !recording_problem().empty()) return usage_error("--record: " + recording_problem());
 
+  // From here on Ctrl-C, SIGTERM and SIGHUP end the run with its records.
+  catch_interrupt();
   Context c;
   c.deadline = deadline;
-  std::string why;
-  if (!prepare_records(records, why)) return usage_error(why);
+  if (record) c.mode = Mode::Record;
   try {
     if (!station_path.empty()) c.station = read_station(station_path);
   } catch (const std::exception& e) {
     return usage_error(e.what());
   }
-  if (record) {
-    c.mode = Mode::Record;
-    c.recordings = records.run_folder;
-  }
-  catch_interrupt();
-  const Probe probe = probe_boards();
-  return check_run(c, target, named, probe, records, station_path);
+
+  return check_run(c, target, named, probe_boards(), records, station_path);
 }
 
 }  // namespace daq_check

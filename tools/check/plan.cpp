@@ -9,14 +9,10 @@ namespace daq_check {
 
 namespace {
 
-constexpr Program kPrograms[] = {
-#include "program_list.inc"
-};
-
 // The models of a device code that the checking programs name.
 std::vector<std::string> models_of_code(int code) {
   std::vector<std::string> models;
-  for (const Program& p : kPrograms) {
+  for (const Program& p : all_programs()) {
     if (!checked_family(p) || p.code != code) continue;
     for (const std::string& m : split_models(p.models)) {
       if (std::find(models.begin(), models.end(), m) == models.end()) models.push_back(m);
@@ -29,10 +25,10 @@ std::vector<std::string> models_of_code(int code) {
 // the code apart if there is one, else the program of that model.
 const Program* program_for(int code, const std::string& model) {
   const std::vector<std::string> all = models_of_code(code);
-  for (const Program& p : kPrograms) {
+  for (const Program& p : all_programs()) {
     if (checked_family(p) && p.code == code && split_models(p.models).size() == all.size()) return &p;
   }
-  for (const Program& p : kPrograms) {
+  for (const Program& p : all_programs()) {
     if (!checked_family(p) || p.code != code) continue;
     const std::vector<std::string> ms = split_models(p.models);
     if (std::find(ms.begin(), ms.end(), model) != ms.end()) return &p;
@@ -41,50 +37,6 @@ const Program* program_for(int code, const std::string& model) {
 }
 
 }  // namespace
-
-std::span<const Program> all_programs() { return kPrograms; }
-
-std::vector<std::string> split_models(std::string_view models) {
-  std::vector<std::string> out;
-  while (!models.empty()) {
-    const size_t comma = models.find(',');
-    out.emplace_back(models.substr(0, comma));
-    models = comma == std::string_view::npos ? std::string_view() : models.substr(comma + 1);
-  }
-  return out;
-}
-
-bool checked_family(const Program& p) { return p.family == "selftest" || p.family == "dx510"; }
-
-const Program* find_program(std::string_view name) {
-  for (const Program& p : kPrograms) {
-    if (p.name == name) return &p;
-  }
-  return nullptr;
-}
-
-std::string checked_programs() {
-  std::string list;
-  for (const Program& p : kPrograms) {
-    if (checked_family(p)) list += (list.empty() ? "" : " ") + std::string(p.name);
-  }
-  return list;
-}
-
-bool known_model(std::string_view model) {
-  for (const Program& p : kPrograms) {
-    for (const std::string& m : split_models(p.models)) {
-      if (m == model) return true;
-    }
-  }
-  return false;
-}
-
-std::string joined(const std::vector<std::string>& models) {
-  std::string text;
-  for (const std::string& m : models) text += (text.empty() ? "" : " or ") + m;
-  return text;
-}
 
 std::string hex(long long v) {
   char text[32];
@@ -124,7 +76,7 @@ Job plan_one(const Probe& probe, const Program* named, const std::string& path, 
 }
 
 void plan_all(const Station& station, const Probe& probe, const std::string& folder, std::vector<Job>& jobs,
-              std::vector<std::string>& unserved) {
+              std::vector<Unserved>& unserved) {
   std::map<const Program*, size_t> index;
   std::map<int, std::string> notes;
   for (const Slot& s : probe.slots) {
@@ -133,7 +85,7 @@ void plan_all(const Station& station, const Probe& probe, const std::string& fol
       char text[128];
       std::snprintf(text, sizeof text, "slot %d: device code 0x%X: no program checks this board", s.slot,
                     static_cast<unsigned>(s.code));
-      unserved.push_back(text);
+      unserved.push_back({s.slot, text});
       continue;
     }
     const auto st = station.find(s.slot);

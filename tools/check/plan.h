@@ -2,44 +2,30 @@
 // tells apart, and a run per program with the boards it judges.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform.h"
+#include "programs.h"
 #include "station.h"
 #include "verdict.h"
 
 namespace daq_check {
-
-// The suite's programs (console/programs.txt).
-struct Program {
-  std::string_view family, name;
-  int code;                 // device code; -1: none
-  std::string_view models;  // comma-separated; a self-test that names two tells them apart
-};
 
 // The verdict on a board or a program; ordered from best to worst.
 enum class Outcome { Pass, Fail, NotChecked };
 
 inline Outcome worse(Outcome a, Outcome b) { return a < b ? b : a; }
 
-std::vector<std::string> split_models(std::string_view models);
-bool checked_family(const Program& p);  // a self-test or dx510diag
-const Program* find_program(std::string_view name);
-std::span<const Program> all_programs();
-std::string checked_programs();                              // their names, for the usage error
-bool known_model(std::string_view model);                    // a model some program checks
-std::string joined(const std::vector<std::string>& models);  // "A or B"
 std::string hex(long long v);
 
 struct BoardOutcome {
   int slot = -1;  // -1: not known (a program's own bench)
   long long io_base = -1;
-  std::string switch_set, model, label, note;
-  std::vector<verdict::Check> checks;
-  std::string transcript;
+  std::string switch_set{}, model{}, label{}, note{};
+  std::vector<verdict::Check> checks{};
+  std::string transcript{};
   Outcome outcome = Outcome::Pass;
   std::string not_checked;  // why, when not checked
 };
@@ -57,7 +43,8 @@ struct Job {
   std::vector<BoardOutcome> boards;
   std::vector<std::string> problems;
   std::string timestamp;
-  bool ran = false;  // false: Ctrl-C came before its turn
+  std::string trace;  // where its trace went (REGIO_TRACE); empty: none
+  bool ran = false;   // false: Ctrl-C came before its turn
   Outcome outcome = Outcome::Pass;
   // recorded runs
   std::string recording;             // its recording (--record, --replay)
@@ -75,7 +62,13 @@ Job plan_one(const Probe& probe, const Program* named, const std::string& path, 
 
 // `all`: each board by the program that serves its code and model; boards no
 // program serves go to `unserved`.
+// A board of the device table that no program checks.
+struct Unserved {
+  int slot;
+  std::string why;  // "slot N: device code 0xC: no program checks this board"
+};
+
 void plan_all(const Station& station, const Probe& probe, const std::string& folder, std::vector<Job>& jobs,
-              std::vector<std::string>& unserved);
+              std::vector<Unserved>& unserved);
 
 }  // namespace daq_check

@@ -52,6 +52,7 @@ std::string run_file_text(const RunFile& run) {
       << "\n";
   out << "own_benches = " << (run.probe.own_benches ? "true" : "false") << "\n";
   out << "probe_error = " << quoted(run.probe.error) << "\n";
+  if (run.probe.no_driver) out << "no_driver = true\n";
   for (const Slot& s : run.probe.slots)
     out << "\n[[slot]]\nslot = " << s.slot << "\ncode = " << s.code << "\nio_base = " << s.io_base << "\n";
   for (const RunFile::Ran& p : run.programs) {
@@ -83,6 +84,7 @@ RunFile read_run_file(const std::string& folder) {
   run.deadline = *deadline;
   run.probe.own_benches = *own;
   run.probe.error = file["probe_error"].value_or(std::string());
+  run.probe.no_driver = file["no_driver"].value_or(false);
   if (const toml::array* slots = file["slot"].as_array()) {
     for (const toml::node& node : *slots) {
       const toml::table* t = node.as_table();
@@ -148,7 +150,7 @@ int compare_program(const std::string& folder, const std::string& name, const fs
     return kNotCompared;
   }
   const std::string bench = recording_path(scratch.string(), name);
-  const Run on_bench = run_program({executable(own_folder(), name)}, deadline, recording_environment(bench), false);
+  const Run on_bench = run_program({executable(own_folder(), name)}, deadline, "", recording_environment(bench), false);
   if (interrupted()) return kNotCompared;
   if (!recording_written(bench)) {
     write_console("not compared: the run on the bench left no recording (status " + std::to_string(on_bench.status) +
@@ -156,7 +158,7 @@ int compare_program(const std::string& folder, const std::string& name, const fs
     return kNotCompared;
   }
   const Run diff =
-      run_program({executable(own_folder(), "regio_replay"), "--diff", "--max", "1", recorded, bench}, deadline);
+      run_program({executable(own_folder(), "regio_replay"), "--diff", "--max", "1", recorded, bench}, deadline, "");
   return diff.status == kAgreed ? kAgreed : diff.status == kDiffered ? kDiffered : kNotCompared;
 }
 

@@ -2,6 +2,7 @@
 #include "records.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -95,46 +96,180 @@ std::string csv_line(const CsvRow& row) {
   return line + "\n";
 }
 
-// Refused before anything runs: a file that cannot be opened for writing.
-bool writable(const std::string& path, std::string& why) {
+// The system's reason for an error number; never "Success".
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "not every byte was written"; }
+
+// Writes a file whole (or appends to it); false, with the reason, when not
+// every byte reached it.
+bool put_file(const std::string& path, std::string_view text, bool append, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
+  if (f == nullptr) {
+    why = reason(errno);
+    return false;
+  }
+  errno = 0;
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) error = errno;
+  if (std::fflush(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  const bool full = error == 0 && !std::ferror(f);
+  if (std::fclose(f) != 0 && full) {
+    why = reason(errno);
+    return false;
+  }
+  if (full) return true;
+  why = reason(error);
+  return false;
+}
+
+// A text record as the platform's editors read it (see kWindowsText); a
+// whole file gets the byte-order mark there.
+std::string text_record(std::string_view text, bool whole_file) {
+  if (!kWindowsText) return std::string(text);
+  std::string crlf = whole_file ? "\xEF\xBB\xBF" : "";
+  crlf.reserve(crlf.size() + text.size() + text.size() / 16);
+  for (char ch : text) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  return crlf;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec)) || fs::exists(path, ec);
+}
+
+// Whether a record can be written there, leaving nothing behind: an existing
+// file is opened for appending (which changes nothing), a new one is made
+// and removed again.
+bool can_write(const std::string& path, std::string& why) {
+  const bool existed = exists(path);
   std::FILE* f = std::fopen(path.c_str(), "ab");
   if (f == nullptr) {
-    why = std::strerror(errno);
+    why = reason(errno);
     return false;
   }
   std::fclose(f);
+  if (!existed) {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
   return true;
 }
 
-// The run's dated folder under DIR, made now.
-std::string make_run_folder(const std::string& dir, std::string& why) {
+// One file under two names (links, "." and "..", a symbolic link): the same
+// file by identity where both exist, else the same path once resolved.
+bool same_file(const std::string& a, const std::string& b) {
+  const std::optional<FileId> ia = file_id(a), ib = file_id(b);
+  if (ia && ib) return *ia == *ib;
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
+// The folders of `dir` that do not exist yet, deepest first.
+std::vector<fs::path> missing_folders(const std::string& dir) {
+  std::vector<fs::path> missing;
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  for (fs::path p = fs::absolute(dir, ec); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+void remove_folders(const std::vector<fs::path>& deepest_first) {
+  for (const fs::path& p : deepest_first) {
+    std::error_code ec;
+    fs::remove(p, ec);  // only ever an empty folder
+  }
+}
+
+// The run's dated folder under DIR, made now; a run started in the same
+// second (here or by another daq_check) gets the next number.
+std::string make_run_folder(const std::string& dir, std::string& why) {
   const std::string stamp = local_time(std::time(nullptr), "%Y-%m-%d_%H%M%S");
-  for (int n = 1; n < 100; ++n) {
+  for (int n = 1; n < 1000; ++n) {
     const fs::path folder = fs::path(dir) / (n == 1 ? stamp : stamp + "_" + std::to_string(n));
-    if (fs::exists(folder, ec)) continue;
-    if (!fs::create_directory(folder, ec)) {
-      why = ec.message();
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) return folder.string();
+    if (ec) {
+      why = folder.string() + ": " + ec.message();
       return "";
     }
-    return folder.string();
   }
-  why = "too many runs in one second";
+  why = "a thousand runs in one second";
+  return "";
+}
+
+// ---- which history file
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// What the history file at `path` is to this run: missing or empty (fresh),
+// or ours to append to (our header, its last row whole); else why not.
+enum class History { Fresh, Ours, OtherColumns, CutRow, Unreadable };
+
+History look_at(const std::string& path, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return History::Fresh;  // the folder is made (or refused) next
+    why = reason(errno);
+    return History::Unreadable;
+  }
+  char head[4096];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  char last = '\n';
+  errno = 0;
+  const bool read =
+      !std::ferror(f) && (n == 0 || (std::fseek(f, -1, SEEK_END) == 0 && std::fread(&last, 1, 1, f) == 1));
+  const int error = errno;
+  std::fclose(f);
+  if (!read) {
+    why = reason(error != 0 ? error : EIO);
+    return History::Unreadable;
+  }
+  if (n == 0) return History::Fresh;
+  std::string_view first(head, n);
+  if (first.starts_with(kBom)) first.remove_prefix(kBom.size());
+  first = first.substr(0, first.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (std::string(first) + "\n" != csv_head()) return History::OtherColumns;
+  return last == '\n' ? History::Ours : History::CutRow;
+}
+
+// DIR/history.csv, or where that one has other columns or a cut last row
+// (a full disk, a copy), the first of DIR/history-2.csv, history-3.csv, ...
+// that is ours or fresh; nothing already there is changed. `note` says why
+// the rows go elsewhere.
+std::string choose_history(const std::string& dir, std::string& note, std::string& error) {
+  const fs::path first = fs::path(dir) / "history.csv";
+  for (int n = 1; n < 100; ++n) {
+    const std::string path = (n == 1 ? first : fs::path(dir) / ("history-" + std::to_string(n) + ".csv")).string();
+    std::string why;
+    const History h = look_at(path, why);
+    if (h == History::Unreadable) {
+      error = "cannot read " + path + ": " + why;
+      return "";
+    }
+    if (h == History::Fresh || h == History::Ours) return path;
+    if (n == 1) {
+      note = first.string() +
+             (h == History::CutRow ? " ends in a cut row" : " has other columns than this daq_check writes") +
+             ": this run's rows go to ";
+    }
+  }
+  error = "no history file to add to in " + dir + " (history.csv to history-99.csv are all taken)";
   return "";
 }
 
 }  // namespace
 
-// Writes (or appends) a file and says whether every byte reached it.
-bool write_file(const std::string& path, const std::string& text, bool append) {
-  std::ofstream f(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  f << text;
-  f.flush();
-  const bool written = static_cast<bool>(f);
-  f.close();
-  if (written && !f.fail()) return true;
-  std::fprintf(stderr, "daq_check: cannot write %s\n", path.c_str());
+bool write_record(const std::string& path, std::string_view text, bool append) {
+  std::string why;
+  if (put_file(path, text, append, why)) return true;
+  std::fprintf(stderr, "daq_check: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
 
@@ -144,7 +279,7 @@ std::string csv_head() {
   return head + "\n";
 }
 
-std::string csv_rows(const std::string& started, const std::vector<Job>& jobs) {
+std::string csv_rows(const std::string& started, const std::vector<Job>& jobs, const std::vector<Unserved>& unserved) {
   std::string rows;
   for (const Job& job : jobs) {
     for (const BoardOutcome& o : job.boards) {
@@ -173,6 +308,9 @@ std::string csv_rows(const std::string& started, const std::vector<Job>& jobs) {
         rows += csv_line(row);
       }
     }
+  }
+  for (const Unserved& u : unserved) {
+    rows += csv_line({.time = started, .slot = std::to_string(u.slot), .check = "checked", .result = "not checked"});
   }
   return rows;
 }
@@ -245,23 +383,54 @@ std::string junit(const std::vector<Job>& jobs) {
   return f;
 }
 
-bool prepare_records(Records& r, std::string& error) {
+bool prepare_records(Records& r, const std::vector<Named>& inputs, std::vector<Named> written, std::string& error) {
+  if (!r.log_dir.empty()) {
+    r.history = choose_history(r.log_dir, r.note, error);
+    if (r.history.empty()) return false;
+    if (!r.note.empty()) r.note += r.history;
+    written.push_back({"the history of --log " + r.log_dir, r.history});
+  }
+  if (!r.junit.empty()) written.insert(written.begin(), {"the --junit report", r.junit});
+  // never a record over an input or over another record
+  for (size_t i = 0; i < written.size(); ++i) {
+    for (const Named& in : inputs) {
+      if (!in.path.empty() && same_file(written[i].path, in.path)) {
+        error = "cannot write " + written[i].path + ": it is " + in.what + " " + in.path;
+        return false;
+      }
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (same_file(written[i].path, written[k].path)) {
+        error = "cannot write " + written[i].path + ": it is " + written[k].what + " " + written[k].path;
+        return false;
+      }
+    }
+  }
   std::string why;
-  if (!r.junit.empty() && !writable(r.junit, why)) {
+  if (!r.junit.empty() && !can_write(r.junit, why)) {
     error = "cannot write " + r.junit + ": " + why;
     return false;
   }
-  if (!r.log_dir.empty()) {
-    r.run_folder = make_run_folder(r.log_dir, why);
-    if (r.run_folder.empty()) {
-      error = "cannot write in " + r.log_dir + ": " + why;
-      return false;
-    }
-    const std::string history = (fs::path(r.log_dir) / "history.csv").string();
-    if (!writable(history, why)) {
-      error = "cannot write " + history + ": " + why;
-      return false;
-    }
+  if (r.log_dir.empty()) return true;
+  // from here on what is made is taken back if the run is refused
+  const std::vector<fs::path> missing = missing_folders(r.log_dir);
+  std::error_code ec;
+  fs::create_directories(r.log_dir, ec);
+  if (ec || !fs::is_directory(r.log_dir, ec)) {
+    error = "cannot write in " + r.log_dir + ": " + (ec ? ec.message() : reason(ENOTDIR));
+    remove_folders(missing);
+    return false;
+  }
+  if (!can_write(r.history, why)) {
+    error = "cannot write " + r.history + ": " + why;
+    remove_folders(missing);
+    return false;
+  }
+  r.run_folder = make_run_folder(r.log_dir, why);
+  if (r.run_folder.empty()) {
+    error = "cannot write in " + r.log_dir + ": " + why;
+    remove_folders(missing);
+    return false;
   }
   return true;
 }
@@ -269,16 +438,17 @@ bool prepare_records(Records& r, std::string& error) {
 bool write_records(const Records& r, const Context& c, const std::vector<Job>& jobs) {
   bool written = true;
   const std::string report = junit(jobs);
-  if (!r.junit.empty()) written = write_file(r.junit, report) && written;
+  if (!r.junit.empty()) written = write_record(r.junit, report) && written;
   if (!r.run_folder.empty()) {
-    written = write_file((fs::path(r.run_folder) / "transcript.txt").string(), c.transcript) && written;
-    written = write_file((fs::path(r.run_folder) / "summary.txt").string(), c.summary) && written;
-    written = write_file((fs::path(r.run_folder) / "junit.xml").string(), report) && written;
-    const std::string history = (fs::path(r.log_dir) / "history.csv").string();
-    std::error_code ec;
-    const bool fresh = !fs::exists(history, ec) || fs::file_size(history, ec) == 0;
-    written =
-        write_file(history, (fresh ? "\xEF\xBB\xBF" + csv_head() : "") + csv_rows(c.started, jobs), true) && written;
+    const fs::path folder(r.run_folder);
+    written = write_record((folder / "transcript.txt").string(), text_record(c.transcript, true)) && written;
+    written = write_record((folder / "summary.txt").string(), text_record(c.summary, true)) && written;
+    written = write_record((folder / "junit.xml").string(), report) && written;
+    // the header is looked at again: another run may have started the file meanwhile
+    std::string why;
+    const bool fresh = look_at(r.history, why) == History::Fresh;
+    const std::string rows = (fresh ? std::string(kBom) + csv_head() : "") + csv_rows(c.started, jobs, c.unserved);
+    written = write_record(r.history, text_record(rows, false), true) && written;
   }
   return written;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plan.h"
@@ -15,22 +16,33 @@ struct Records {
   std::string junit;       // --junit FILE; empty: none
   std::string log_dir;     // --log DIR; empty: none
   std::string run_folder;  // made by prepare_records under log_dir
+  std::string history;     // the history file the rows go to (see docs/station.md)
+  std::string note;        // why the rows go to another history file than DIR/history.csv; empty: they do not
 };
 
-// Before any program runs: the records can be written, and the run's folder
-// is made. On failure `error` says which file and why.
-bool prepare_records(Records& r, std::string& error);
+// A file the run reads or writes, and what it is to the user.
+struct Named {
+  std::string what;  // "the station file"
+  std::string path;
+};
+
+// Before any program runs: no record would be written over one of the
+// `inputs`, over another record or over another of the files the run writes
+// (`written`, e.g. the programs' traces); each can be written; the history
+// file is chosen and the run's folder made. On failure `error` says which
+// file and why, and nothing is left behind.
+bool prepare_records(Records& r, const std::vector<Named>& inputs, std::vector<Named> written, std::string& error);
 
 // When the run is over. Names on standard error every record not written.
 bool write_records(const Records& r, const Context& c, const std::vector<Job>& jobs);
 
-// Writes (or appends) a file and says whether every byte reached it; names
-// on standard error a file not written.
-bool write_file(const std::string& path, const std::string& text, bool append = false);
+// Writes (or appends) a file whole and says whether every byte reached it;
+// names on standard error a file not written, with the reason.
+bool write_record(const std::string& path, std::string_view text, bool append = false);
 
 // The report and the history's rows and header.
 std::string junit(const std::vector<Job>& jobs);
 std::string csv_head();
-std::string csv_rows(const std::string& started, const std::vector<Job>& jobs);
+std::string csv_rows(const std::string& started, const std::vector<Job>& jobs, const std::vector<Unserved>& unserved);
 
 }  // namespace daq_check

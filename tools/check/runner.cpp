@@ -11,6 +11,8 @@ namespace daq_check {
 
 namespace {
 
+constexpr int kNormalEnd = 255;  // the self-tests and dx510diag end with status -1
+
 std::string label_of(const Context& c, int slot) {
   const auto it = c.station.find(slot);
   return it == c.station.end() ? "" : it->second.label;
@@ -84,7 +86,7 @@ void run_job(Context& c, Job& job) {
   c.transcript += head + boards + "\n";
   job.timestamp = local_time(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
   job.ran = true;
-  job.run = run_program({job.path}, c.deadline, environment(c, job));
+  job.run = run_program({job.path}, c.deadline, job.trace, environment(c, job));
   if (c.mode == Mode::Record) job.recording_missing = !recording_written(job.recording);
   // a replay raises the deadline's interrupt where the recorded run took it
   if (c.mode == Mode::Replay && job.stopped_at_deadline && job.run.status == kInterruptStatus && !job.run.interrupted)
@@ -94,13 +96,17 @@ void run_job(Context& c, Job& job) {
   job.report = verdict::read_output(out);
   job.problems = job.report.problems;
 
-  const bool stopped = job.run.deadline || job.run.interrupted;
+  // Judged by how the program ended: one that came to its normal end was
+  // not stopped, however close to the deadline or Ctrl-C it got there.
+  const bool finished = job.run.status == kNormalEnd;
+  const bool deadline = job.run.deadline && !finished;
+  const bool stopped = !finished && (job.run.deadline || job.run.interrupted);
   const std::string step = verdict::last_step(out);
-  if (!stopped && job.run.status != 255)
+  if (!stopped && !finished)
     job.problems.push_back("the program ended with status " + std::to_string(job.run.status) +
                            ", not through its normal end");
   if (stopped && job.report.boards.empty())
-    job.problems.push_back(std::string(job.run.deadline ? "stopped at its deadline" : "interrupted") +
+    job.problems.push_back(std::string(deadline ? "stopped at its deadline" : "interrupted") +
                            (step.empty() ? "" : " in: " + step));
 
   for (size_t k = 0; k < job.report.boards.size(); ++k) {
@@ -126,7 +132,7 @@ void run_job(Context& c, Job& job) {
     o.outcome = verdict::board_code(b) == 0 ? Outcome::Pass : Outcome::Fail;
     const bool last = k + 1 == job.report.boards.size();
     if (last && stopped) {
-      if (job.run.deadline) {
+      if (deadline) {
         o.checks.push_back(
             {"finished before the deadline", "step", "stopped in: " + step, "finished", verdict::Result::Abnormal});
         o.outcome = Outcome::Fail;
@@ -157,7 +163,21 @@ void run_job(Context& c, Job& job) {
   for (const BoardOutcome& o : job.boards) job.outcome = worse(job.outcome, o.outcome);
   if (!job.problems.empty() || job.boards.empty()) job.outcome = Outcome::NotChecked;
   // an abnormal check before Ctrl-C still fails
-  if (job.run.interrupted && job.outcome == Outcome::Pass) job.outcome = Outcome::NotChecked;
+  if (stopped && !deadline && job.outcome == Outcome::Pass) job.outcome = Outcome::NotChecked;
+}
+
+void not_run(const Context& c, Job& job, const std::string& why) {
+  job.outcome = Outcome::NotChecked;
+  for (size_t i = 0; i < job.seen.size(); ++i) {
+    if (job.model[i].empty()) continue;
+    job.boards.push_back(BoardOutcome{.slot = job.seen[i].slot,
+                                      .io_base = job.seen[i].io_base,
+                                      .model = job.model[i],
+                                      .label = label_of(c, job.seen[i].slot),
+                                      .note = job.notes[i],
+                                      .outcome = Outcome::NotChecked,
+                                      .not_checked = why});
+  }
 }
 
 void summarize(Context& c, const Job& job) {
@@ -184,6 +204,7 @@ void summarize(Context& c, const Job& job) {
     if (!o.note.empty()) s += "note: " + o.note + "\n";
   }
   for (const std::string& p : job.problems) s += "problem: " + p + "\n";
+  if (c.trace_per_program && !job.trace.empty()) s += "trace: " + job.trace + "\n";
   // a recording never changes the verdict; one not written is named
   if (job.recording_missing) {
     s += "recording not written: " + job.recording + "\n";
@@ -197,26 +218,19 @@ void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, 
   int programs[3] = {0, 0, 0}, boards[3] = {0, 0, 0};
   const auto at = [](Outcome o) { return static_cast<size_t>(o); };
   for (const Job& job : jobs) {
-    if (!job.ran) {  // Ctrl-C came first
-      ++programs[at(Outcome::NotChecked)];
-      for (const std::string& m : job.model) boards[at(Outcome::NotChecked)] += !m.empty() || !job.by_slot;
-      continue;
-    }
-    ++programs[at(job.outcome)];
+    ++programs[at(job.ran ? job.outcome : Outcome::NotChecked)];
     for (const BoardOutcome& o : job.boards) ++boards[at(o.outcome)];
   }
   boards[at(Outcome::NotChecked)] += static_cast<int>(c.unserved.size());
+  const std::string verdict = was_interrupted            ? "INTERRUPTED: the run was stopped by " + interruption()
+                              : outcome == Outcome::Pass ? "PASS"
+                              : outcome == Outcome::Fail ? "FAIL"
+                                                         : "ERROR";
   char text[256];
   std::snprintf(text, sizeof text,
-                "\n==== %s: %s%s; programs: %d passed, %d failed, %d not checked; boards: %d passed, %d failed, %d "
-                "not checked\n",
-                target.c_str(), was_interrupted ? "INTERRUPTED: " : "",
-                was_interrupted            ? "the run was stopped by Ctrl-C"
-                : outcome == Outcome::Pass ? "PASS"
-                : outcome == Outcome::Fail ? "FAIL"
-                                           : "ERROR",
+                "; programs: %d passed, %d failed, %d not checked; boards: %d passed, %d failed, %d not checked\n",
                 programs[0], programs[1], programs[2], boards[0], boards[1], boards[2]);
-  say(c, text);
+  say(c, "\n==== " + target + ": " + verdict + text);
 }
 
 }  // namespace daq_check

@@ -23,8 +23,10 @@ struct Context {
   Station station;
   double deadline = kDefaultDeadline;
   std::string summary, transcript;  // for the records (UTF-8)
-  std::vector<std::string> unserved;
-  std::string started;  // time of the run
+  std::vector<Unserved> unserved;   // boards no program checks
+  std::string started;              // time of the run
+  std::string trace;                // REGIO_TRACE as given; empty: the programs are not traced
+  bool trace_per_program = false;   // `all`: each program's trace in a file of its own, trace + "." + name
 };
 
 // To the console and the summary record.
@@ -32,6 +34,9 @@ void say(Context& c, const std::string& text);
 
 // Runs one program and judges the boards that are its to judge.
 void run_job(Context& c, Job& job);
+
+// A program that Ctrl-C kept from its turn: its boards not checked, for why.
+void not_run(const Context& c, Job& job, const std::string& why);
 
 // The program's verdict, its rows of checks, boards not checked, notes and problems.
 void summarize(Context& c, const Job& job);
