@@ -247,6 +247,8 @@ int run_main(int argc, char** argv) {
     if (record || !station_path.empty())
       return usage_error("a recorded run is replayed with its own station file, unrecorded");
     if (!rest.empty()) return usage_error("a recorded run is replayed as it ran: no program name after the folder");
+    if (!compare_folder.empty() && (!records.junit.empty() || !records.log_dir.empty()))
+      return usage_error("--compare keeps no records: --junit and --log go with --replay");
     return replay_run(replay_folder.empty() ? compare_folder : replay_folder, !compare_folder.empty(),
                       deadline_option->count() > 0 ? std::optional<double>(deadline) : std::nullopt, records);
   }

@@ -307,6 +307,8 @@ TEST(RecordedRun, OptionErrorsComeBeforeAnyRun) {
       {{"--replay", empty, "all"},
        "daq_check: a recorded run is replayed as it ran: no program name after the folder\n"},
       {{"--replay", empty, "--compare", empty}, "daq_check: --replay or --compare, not both\n"},
+      {{"--log", empty, "--compare", empty},
+       "daq_check: --compare keeps no records: --junit and --log go with --replay\n"},
       {{"--record", "--replay", empty},
        "daq_check: a recorded run is replayed with its own station file, unrecorded\n"},
   };
