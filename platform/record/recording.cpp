@@ -241,7 +241,6 @@ void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
 // history asked, else it is a record of its own.
 void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
-  ++calls_;
   if (fold_period_ != 0) flush_fold();
   for (unsigned period = 1; period <= history_.size; ++period) {
     const Slot& back = history_.back(period);
@@ -264,6 +263,7 @@ void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
     }
     return;
   }
+  ++calls_;
   Call call{.kind = slot.kind, .a = slot.a, .b = slot.b, .c = slot.c, .result = slot.result};
   if (slot.kind == Kind::WriteByte || slot.kind == Kind::WriteWord) call.result = 0;
   encode(call, stamp(slot.kind, now_us), nullptr);
@@ -289,6 +289,7 @@ void Writer::flush_fold() {
   if (fold_period_ == 0) return;
   const unsigned period = fold_period_;
   fold_period_ = 0;
+  calls_ += fold_calls_;
   // The last tick answered in the fold is the tick the next tick record counts from.
   for (unsigned k = 1; k <= period && k <= fold_calls_; ++k) {
     const Slot& s = fold_[(fold_calls_ + period * 4 - k) % period];
@@ -673,7 +674,7 @@ bool Reader::take_change() {
   const uint64_t zigzag = v.varint();
   if (v.bad || zigzag > 0xFFFFFFFFu || unchanged_ > fold_left_)
     return fault(ReadStatus::Corrupted,
-                 "the recording is corrupted after call " + std::to_string(calls_) + " (a fold's answers)");
+                 "the recording is corrupted after call " + std::to_string(calls()) + " (a fold's answers)");
   const auto u = static_cast<uint32_t>(zigzag);
   change_ = (u >> 1) ^ (0u - (u & 1));
   value_ = v.at;
@@ -707,15 +708,18 @@ bool Reader::next_of_fold(Record& record) {
   record.call.c = s.c;
   record.call.result = s.result;
   record.time_us = last_time_;
-  record.first = ++calls_;
   if (s.kind == Kind::Tick) last_tick_ = s.result;
   if (++fold_at_ == fold_period_) fold_at_ = 0;
-  ++fold_done_;
-  if (--fold_left_ == 0) {
+  --fold_left_;
+  record.first = calls();
+  if (fold_left_ == 0) {
+    const uint64_t folded = fold_total_;
+    calls_ += folded;
+    fold_total_ = 0;
     if (change_ready_ || fold_changes_left_ > 0)
       return fault(ReadStatus::Corrupted,
                    "the recording is corrupted after call " + std::to_string(calls_) + " (a fold's answers)");
-    history_.after_fold(fold_, fold_period_, fold_done_);
+    history_.after_fold(fold_, fold_period_, folded);
   }
   return true;
 }
@@ -821,7 +825,7 @@ bool Reader::decode(Record& record) {
       fold_period_ = period;
       fold_at_ = 0;
       fold_left_ = calls;
-      fold_done_ = 0;
+      fold_total_ = calls;
       fold_changes_left_ = changes;
       change_ready_ = false;
       if (changes > 0 && !take_change()) return false;

@@ -168,7 +168,6 @@ class Writer {
     if (fold_period_ != 0) [[likely]] {
       Slot& s = fold_[fold_at_];
       if (kind == s.kind && a == s.a && b == s.b && c == s.c) [[likely]] {
-        ++calls_;
         ++fold_calls_;
         if (++fold_at_ == fold_period_) fold_at_ = 0;
         if (kind == Kind::WriteByte || kind == Kind::WriteWord) return;
@@ -193,7 +192,7 @@ class Writer {
   // The end record, the last chunk, the file closed.
   void finish(uint64_t time_us);
   // Calls recorded so far.
-  uint64_t calls() const { return calls_; }
+  uint64_t calls() const { return calls_ + (fold_period_ != 0 ? fold_calls_ : 0); }
 
  private:
   void add_register_slow(const Slot& slot, uint64_t (*now_us)());
@@ -270,7 +269,7 @@ class Reader {
   ReadStatus status() const { return status_; }
   // One line on what went wrong, e.g. "the recording is cut short after call 120".
   const std::string& what() const { return what_; }
-  uint64_t calls() const { return calls_; }
+  uint64_t calls() const { return calls_ + (fold_total_ - fold_left_); }
   bool ended() const { return ended_; }
   bool in_fold() const { return fold_left_ > 0; }
   // The replay's quick path inside a fold: the answer to a register call
@@ -288,10 +287,8 @@ class Reader {
       }
     }
     result = s.result;
-    ++calls_;
     if (kind == Kind::Tick) last_tick_ = s.result;
     if (++fold_at_ == fold_period_) fold_at_ = 0;
-    ++fold_done_;
     --fold_left_;
     return true;
   }
@@ -332,7 +329,7 @@ class Reader {
   unsigned fold_period_ = 0;
   unsigned fold_at_ = 0;
   uint64_t fold_left_ = 0;
-  uint64_t fold_done_ = 0;
+  uint64_t fold_total_ = 0;  // the calls of the fold; calls_ counts those before it
   uint64_t fold_changes_left_ = 0;
   bool change_ready_ = false;
   uint64_t unchanged_ = 0;
