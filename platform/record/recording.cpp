@@ -201,6 +201,7 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   }
   for (Column* c : {&records_, &times_, &values_}) c->bytes.resize(kChunkBytes + kRecordRoom);
   chunk_.resize(3 * (kChunkBytes + kRecordRoom) + 32);
+  out_.reserve(chunk_.size() + chunk_.size() / 64 + 1024);  // above either codec's bound for a full chunk
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     error_ = std::strerror(errno);
@@ -443,14 +444,19 @@ void Writer::finish(uint64_t time_us) {
 // program allocates nothing that is not there already.
 void Writer::write_chunk() {
   if (file_ == nullptr || (records_.used == 0 && times_.used == 0 && values_.used == 0)) return;
-  Column lengths{std::vector<uint8_t>(32), 0};
-  lengths.varint(records_.used);
-  lengths.varint(times_.used);
-  lengths.varint(values_.used);
-  const size_t size = lengths.used + records_.used + times_.used + values_.used;
+  uint8_t lengths[32];
+  size_t lengths_used = 0;
+  for (const size_t n : {records_.used, times_.used, values_.used}) {
+    uint64_t v = n;
+    for (; v >= 0x80; v >>= 7) lengths[lengths_used++] = static_cast<uint8_t>(v | 0x80);
+    lengths[lengths_used++] = static_cast<uint8_t>(v);
+  }
+  const size_t size = lengths_used + records_.used + times_.used + values_.used;
   if (chunk_.size() < size) chunk_.resize(size);
   uint8_t* p = chunk_.data();
-  for (const Column* c : {&lengths, &records_, &times_, &values_}) {
+  std::memcpy(p, lengths, lengths_used);
+  p += lengths_used;
+  for (const Column* c : {&records_, &times_, &values_}) {
     if (c->used > 0) std::memcpy(p, c->bytes.data(), c->used);
     p += c->used;
   }
