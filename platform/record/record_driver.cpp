@@ -223,12 +223,12 @@ inline void enter_register(Kind kind, int32_t a, int32_t b, int32_t c) {
 }
 
 inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
-  g.busy = 1;
+  g.busy = 1;  // in_register stays 1 until the writer is done: a signal now is put off
   g.writer.add_register(kind, a, b, c, result, now_us);
+  g.in_register = 0;
   g.busy = 0;
   if (g.put_off != 0) [[unlikely]]
     raise_put_off();
-  g.in_register = 0;
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
 }

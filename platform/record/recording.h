@@ -177,6 +177,16 @@ class Writer {
           return;
         }
         s.result = result;
+        const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
+        if (fold_unchanged_ < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
+          uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
+          p[0] = static_cast<uint8_t>(fold_unchanged_);
+          p[1] = static_cast<uint8_t>(zigzag);
+          values_.used += 2;
+          fold_unchanged_ = 0;
+          ++fold_changes_;
+          return;
+        }
         fold_change(change);
         return;
       }
@@ -195,6 +205,7 @@ class Writer {
   uint64_t calls() const { return calls_ + (fold_period_ != 0 ? fold_calls_ : 0); }
 
  private:
+  static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() writes it
   void add_register_slow(const Slot& slot, uint64_t (*now_us)());
   void fold_change(uint32_t change);
   void flush_fold();
