@@ -199,9 +199,9 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
     error_ = "no memory for the compressor";
     return false;
   }
-  for (Column* c : {&records_, &times_, &values_}) c->bytes.resize(kChunkBytes + kRecordRoom);
-  chunk_.resize(3 * (kChunkBytes + kRecordRoom) + 32);
-  out_.reserve(chunk_.size() + chunk_.size() / 64 + 1024);  // above either codec's bound for a full chunk
+  for (Column* c : {&records_, &times_, &values_}) c->bytes.grow(kChunkBytes + kRecordRoom);
+  chunk_.grow(3 * (kChunkBytes + kRecordRoom) + 32);
+  out_.grow(codec_->bound(chunk_.size));
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     error_ = std::strerror(errno);
@@ -452,7 +452,10 @@ void Writer::write_chunk() {
     lengths[lengths_used++] = static_cast<uint8_t>(v);
   }
   const size_t size = lengths_used + records_.used + times_.used + values_.used;
-  if (chunk_.size() < size) chunk_.resize(size);
+  if (chunk_.size < size) {  // a large block read
+    chunk_.grow(size);
+    out_.grow(codec_->bound(size));
+  }
   uint8_t* p = chunk_.data();
   std::memcpy(p, lengths, lengths_used);
   p += lengths_used;
@@ -462,12 +465,12 @@ void Writer::write_chunk() {
   }
   records_.used = times_.used = values_.used = 0;
   std::string why;
-  if (!codec_->compress(cctx_, chunk_.data(), size, out_, why)) {
+  const size_t n = codec_->compress(cctx_, chunk_.data(), size, out_.data(), out_.size, why);
+  if (n == 0) {
     fail(why);
     return;
   }
-  if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size() || std::fflush(file_) != 0)
-    fail(std::strerror(errno));
+  if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- Reader

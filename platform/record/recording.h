@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,15 +87,32 @@ struct History {
   void after_fold(const Slot* slots, unsigned period, uint64_t calls);
 };
 
+// Bytes that are made once and not cleared: a page is touched when it is
+// written first.
+struct Buffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  uint8_t* data() { return bytes.get(); }
+  const uint8_t* data() const { return bytes.get(); }
+  // At least n bytes; what was there stays.
+  void grow(size_t n) {
+    if (n <= size) return;
+    std::unique_ptr<uint8_t[]> more(new uint8_t[n]);
+    if (size > 0) std::memcpy(more.get(), bytes.get(), size);
+    bytes = std::move(more);
+    size = n;
+  }
+};
+
 // A column of a chunk being written: bytes put at the end without a check
 // per byte; room() makes sure of the room for what follows.
 struct Column {
-  std::vector<uint8_t> bytes;
+  Buffer bytes;
   size_t used = 0;
   void room(size_t n) {
-    if (bytes.size() - used < n) bytes.resize(std::max(bytes.size() * 2, used + n));
+    if (bytes.size - used < n) bytes.grow(std::max(bytes.size * 2, used + n));
   }
-  void byte(uint8_t v) { bytes[used++] = v; }
+  void byte(uint8_t v) { bytes.data()[used++] = v; }
   void varint(uint64_t v) {
     uint8_t* p = bytes.data() + used;
     while (v >= 0x80) {
@@ -222,8 +241,8 @@ class Writer {
   const Codec* codec_ = nullptr;
   void* cctx_ = nullptr;
   Column records_, times_, values_;
-  std::vector<uint8_t> chunk_;
-  std::vector<uint8_t> out_;
+  Buffer chunk_;
+  Buffer out_;
   History history_;
   // The fold being written: its pattern, the slot of the next call, the
   // calls so far, the changes written to the value column, and the calls
