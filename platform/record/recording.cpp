@@ -692,13 +692,6 @@ bool Reader::take_change() {
   return true;
 }
 
-// The change at hand to the slot's answer, and the next one read.
-bool Reader::apply_change(Slot& slot) {
-  slot.result = static_cast<int32_t>(static_cast<uint32_t>(slot.result) + change_);
-  change_ready_ = false;
-  return fold_changes_left_ == 0 || take_change();
-}
-
 // The next call of the fold at hand, with its answer as changed.
 bool Reader::next_of_fold(Record& record) {
   Slot& s = fold_[fold_at_];

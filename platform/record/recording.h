@@ -335,7 +335,23 @@ class Reader {
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
   bool next_of_fold(Record& record);
-  bool apply_change(Slot& slot);
+  // The change at hand to the slot's answer, and the next one read (two
+  // bytes, most of the time).
+  bool apply_change(Slot& slot) {
+    slot.result = static_cast<int32_t>(static_cast<uint32_t>(slot.result) + change_);
+    change_ready_ = false;
+    if (fold_changes_left_ == 0) return true;
+    const uint8_t* p = chunk_.data() + value_;
+    if (value_end_ - value_ >= 2 && p[0] < 0x80 && p[1] < 0x80 && p[0] <= fold_left_) [[likely]] {
+      unchanged_ = p[0];
+      change_ = (p[1] >> 1) ^ (0u - (p[1] & 1u));
+      value_ += 2;
+      --fold_changes_left_;
+      change_ready_ = true;
+      return true;
+    }
+    return take_change();
+  }
   bool take_change();
 
   static constexpr size_t kInputBytes = 64 * 1024;
