@@ -27,8 +27,11 @@ struct Codec {
   // A compressor; null when there is no memory for it.
   CodecState (*new_compressor)();
   void (*free_compressor)(CodecState state);
-  // One chunk into one whole frame in out; false with why set.
-  bool (*compress)(CodecState state, const uint8_t* in, size_t size, std::vector<uint8_t>& out, std::string& why);
+  // The most a chunk of size bytes takes compressed.
+  size_t (*bound)(size_t size);
+  // One chunk into one whole frame in out (bound(size) bytes long): its
+  // size, or 0 with why set.
+  size_t (*compress)(CodecState state, const uint8_t* in, size_t size, uint8_t* out, size_t out_size, std::string& why);
 
   CodecState (*new_decompressor)();
   void (*free_decompressor)(CodecState state);

@@ -15,15 +15,15 @@ char g_no_state;
 CodecState new_compressor() { return &g_no_state; }
 void free_compressor(CodecState) {}
 
-bool compress(CodecState, const uint8_t* in, size_t size, std::vector<uint8_t>& out, std::string& why) {
-  uLongf bound = compressBound(static_cast<uLong>(size));
-  out.resize(bound);
-  if (compress2(out.data(), &bound, in, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK) {
+size_t bound(size_t size) { return compressBound(static_cast<uLong>(size)); }
+
+size_t compress(CodecState, const uint8_t* in, size_t size, uint8_t* out, size_t out_size, std::string& why) {
+  uLongf n = static_cast<uLongf>(out_size);
+  if (compress2(out, &n, in, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK) {
     why = "the compressor failed";
-    return false;
+    return 0;
   }
-  out.resize(bound);
-  return true;
+  return n;
 }
 
 struct Inflater {
@@ -77,6 +77,7 @@ const Codec kZlibCodec = {
     .name = "zlib",
     .new_compressor = new_compressor,
     .free_compressor = free_compressor,
+    .bound = bound,
     .compress = compress,
     .new_decompressor = new_decompressor,
     .free_decompressor = free_decompressor,

@@ -19,15 +19,15 @@ CodecState new_compressor() {
 
 void free_compressor(CodecState state) { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(state)); }
 
-bool compress(CodecState state, const uint8_t* in, size_t size, std::vector<uint8_t>& out, std::string& why) {
-  out.resize(ZSTD_compressBound(size));
-  const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(state), out.data(), out.size(), in, size);
+size_t bound(size_t size) { return ZSTD_compressBound(size); }
+
+size_t compress(CodecState state, const uint8_t* in, size_t size, uint8_t* out, size_t out_size, std::string& why) {
+  const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(state), out, out_size, in, size);
   if (ZSTD_isError(n)) {
     why = ZSTD_getErrorName(n);
-    return false;
+    return 0;
   }
-  out.resize(n);
-  return true;
+  return n;
 }
 
 CodecState new_decompressor() { return ZSTD_createDCtx(); }
@@ -55,6 +55,7 @@ const Codec kZstdCodec = {
     .name = "zstd",
     .new_compressor = new_compressor,
     .free_compressor = free_compressor,
+    .bound = bound,
     .compress = compress,
     .new_decompressor = new_decompressor,
     .free_decompressor = free_decompressor,

@@ -59,7 +59,9 @@ struct State {
   volatile sig_atomic_t busy = 0;     // inside the writer
   volatile sig_atomic_t put_off = 0;  // an ending signal that came inside the writer
   volatile sig_atomic_t raising = 0;  // raising it again
-  const Call* current = nullptr;      // the call in progress, for a signal
+  const Call* current = nullptr;      // the control call or block read in progress, for a signal
+  record::Slot asked;                 // the register call or tick in progress, for a signal
+  volatile sig_atomic_t in_register = 0;
   std::chrono::steady_clock::time_point began;
   std::string path;
 };
@@ -95,9 +97,13 @@ bool on_signal(int sig, bool own, bool ends) {
     g.put_off = sig;
     return false;
   }
-  const Call between{.kind = Kind::Signal};
-  g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us(),
-                      own && g.current == nullptr && g.raising == 0);
+  Call during{.kind = Kind::Signal};
+  if (g.current != nullptr) {
+    during = *g.current;
+  } else if (g.in_register != 0) {
+    during = Call{.kind = g.asked.kind, .a = g.asked.a, .b = g.asked.b, .c = g.asked.c};
+  }
+  g.writer.add_signal(sig, during, now_us(), own && during.kind == Kind::Signal && g.raising == 0);
   if (ends) {
     g.writer.finish(now_us());
     report_recording_failure(kCutShort);
@@ -111,6 +117,7 @@ void raise_put_off() {
   const int sig = g.put_off;
   g.put_off = 0;
   g.current = nullptr;
+  g.in_register = 0;
   g.raising = 1;
   raise(sig);
   g.raising = 0;
@@ -217,6 +224,25 @@ inline void leave(const Call& call, const void* block = nullptr) {
     report_recording_failure();
 }
 
+// A register call or tick: the hot path, with no Call made.
+inline void enter_register(Kind kind, int32_t a, int32_t b, int32_t c) {
+  if (!g.started) [[unlikely]]
+    start();
+  g.asked = record::Slot{kind, a, b, c, 0};
+  g.in_register = 1;
+}
+
+inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+  g.busy = 1;  // in_register stays 1 until the writer is done: a signal now is put off
+  g.writer.add_register(kind, a, b, c, result, now_us);
+  g.in_register = 0;
+  g.busy = 0;
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
+  if (!g.writer.active()) [[unlikely]]
+    report_recording_failure();
+}
+
 constexpr int32_t kNoDriver = -1;
 
 }  // namespace
@@ -256,33 +282,29 @@ REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
-  Call c{.kind = Kind::ReadByte, .a = io_base, .b = offset};
-  enter(c);
-  c.result = g.loaded ? g.real.read_byte(io_base, offset) : 0xFF;
-  leave(c);
-  return c.result;
+  enter_register(Kind::ReadByte, io_base, offset, 0);
+  const int32_t result = g.loaded ? g.real.read_byte(io_base, offset) : 0xFF;
+  leave_register(Kind::ReadByte, io_base, offset, 0, result);
+  return result;
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
-  Call c{.kind = Kind::WriteByte, .a = io_base, .b = offset, .c = value};
-  enter(c);
+  enter_register(Kind::WriteByte, io_base, offset, value);
   if (g.loaded) g.real.write_byte(io_base, offset, value);
-  leave(c);
+  leave_register(Kind::WriteByte, io_base, offset, value, 0);
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
-  Call c{.kind = Kind::ReadWord, .a = io_base, .b = offset};
-  enter(c);
-  c.result = g.loaded ? g.real.read_word(io_base, offset) : 0xFFFF;
-  leave(c);
-  return c.result;
+  enter_register(Kind::ReadWord, io_base, offset, 0);
+  const int32_t result = g.loaded ? g.real.read_word(io_base, offset) : 0xFFFF;
+  leave_register(Kind::ReadWord, io_base, offset, 0, result);
+  return result;
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
-  Call c{.kind = Kind::WriteWord, .a = io_base, .b = offset, .c = value};
-  enter(c);
+  enter_register(Kind::WriteWord, io_base, offset, value);
   if (g.loaded) g.real.write_word(io_base, offset, value);
-  leave(c);
+  leave_register(Kind::WriteWord, io_base, offset, value, 0);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
@@ -308,9 +330,8 @@ REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int3
 }
 
 REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
-  Call c{.kind = Kind::Tick};
-  enter(c);
-  c.result = static_cast<int32_t>(g.real.tick != nullptr ? g.real.tick() : record_platform::tick());
-  leave(c);
-  return static_cast<uint32_t>(c.result);
+  enter_register(Kind::Tick, 0, 0, 0);
+  const uint32_t tick = g.real.tick != nullptr ? g.real.tick() : record_platform::tick();
+  leave_register(Kind::Tick, 0, 0, 0, static_cast<int32_t>(tick));
+  return tick;
 }

@@ -18,27 +18,16 @@ constexpr uint8_t kNullFlag = 0x40;
 constexpr uint8_t kKindMask = 0x3F;
 constexpr uint8_t kNoCall = 0xFF;
 constexpr uint8_t kOwnSignal = 0xFE;  // between calls, raised by the program itself
-// A chunk is compressed once its record column holds this much.
+// A chunk is compressed once one of its columns holds this much.
 constexpr size_t kChunkBytes = 4u << 20;
+// Room for any record but a block read's contents.
+constexpr size_t kRecordRoom = 256;
 // More than any program makes; a larger count is a corrupted file.
 constexpr uint64_t kMaxCount = 1ull << 48;
 
 bool is_call(Kind kind) { return static_cast<uint8_t>(kind) <= static_cast<uint8_t>(Kind::Tick); }
 bool is_block(Kind kind) { return kind == Kind::ReadByteBlock || kind == Kind::ReadWordBlock; }
 bool has_null(Kind kind) { return kind == Kind::OpenDriver || kind == Kind::StartDriver || is_block(kind); }
-
-void put_varint(std::vector<uint8_t>& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
-}
-void put_u32(std::vector<uint8_t>& out, int32_t v) { put_varint(out, static_cast<uint32_t>(v)); }
-void put_signed(std::vector<uint8_t>& out, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  put_varint(out, (u << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u));
-}
 
 void put_le(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -152,6 +141,7 @@ const char* kind_name(Kind kind) {
     case Kind::Tick: return "Regio_Tick_ms";
     case Kind::Signal: return "signal";
     case Kind::End: return "end";
+    case Kind::Fold: return "fold";
   }
   return "?";
 }
@@ -209,8 +199,9 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
     error_ = "no memory for the compressor";
     return false;
   }
-  records_.reserve(kChunkBytes + 64 * 1024);
-  times_.reserve(kChunkBytes);
+  for (Column* c : {&records_, &times_, &values_}) c->bytes.grow(kChunkBytes + kRecordRoom);
+  chunk_.grow(3 * (kChunkBytes + kRecordRoom) + 32);
+  out_.grow(codec_->bound(chunk_.size));
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     error_ = std::strerror(errno);
@@ -234,28 +225,86 @@ void Writer::fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  fold_period_ = 0;  // the calls go on unrecorded, into no fold
 }
 
-void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
+void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
+  const uint64_t had = size;
+  for (unsigned k = kMaxPeriod; k >= 1; --k) {  // the oldest first
+    const auto slot = static_cast<unsigned>((calls + period * uint64_t{kMaxPeriod} - k) % period);
+    last[(at + kMaxPeriod - k) % kMaxPeriod] = slots[slot];
+  }
+  size = static_cast<unsigned>(std::min<uint64_t>(kMaxPeriod, had + calls));
+}
+
+// A register call or tick that does not go on the fold at hand: the fold
+// ends, and the call starts another one where it asks what a call of the
+// history asked, else it is a record of its own.
+void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
-  ++calls_;
-  if (!is_block(call.kind)) {
-    if (pending_count_ > 0 && call.kind != Kind::OpenDriver && same_call(call, pending_)) {
-      ++pending_count_;
-      return;
+  if (fold_period_ != 0) flush_fold();
+  for (unsigned period = 1; period <= history_.size; ++period) {
+    const Slot& back = history_.back(period);
+    if (back.kind != slot.kind || back.a != slot.a || back.b != slot.b || back.c != slot.c) continue;
+    for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
+    fold_period_ = period;
+    fold_at_ = 1 % period;
+    fold_calls_ = 1;
+    fold_changes_ = 0;
+    fold_unchanged_ = 0;
+    fold_time_ = stamp(slot.kind, now_us);
+    if (slot.kind != Kind::WriteByte && slot.kind != Kind::WriteWord) {
+      const uint32_t change = static_cast<uint32_t>(slot.result) - static_cast<uint32_t>(fold_[0].result);
+      if (change == 0) {
+        ++fold_unchanged_;
+      } else {
+        fold_[0].result = slot.result;
+        fold_change(change);
+      }
     }
-    flush_pending();
-    pending_ = call;
-    pending_count_ = 1;
-    pending_time_ = stamp(call.kind, now_us);
     return;
   }
-  flush_pending();
-  if (block_bytes(call) > kMaxColumn / 2) {
-    fail("a block read too large to record");
-    return;
+  ++calls_;
+  Call call{.kind = slot.kind, .a = slot.a, .b = slot.b, .c = slot.c, .result = slot.result};
+  if (slot.kind == Kind::WriteByte || slot.kind == Kind::WriteWord) call.result = 0;
+  encode(call, stamp(slot.kind, now_us), nullptr);
+  history_.push(slot);
+  chunk_if_full();
+}
+
+// An answer of the fold changed: the calls with an answer left unchanged
+// before it and the change (zigzag), in the value column.
+void Writer::fold_change(uint32_t change) {
+  if (file_ == nullptr) return;
+  values_.varint(fold_unchanged_);
+  values_.varint((change << 1) ^ (0u - (change >> 31)));
+  fold_unchanged_ = 0;
+  ++fold_changes_;
+  if (values_.used >= kChunkBytes) {
+    flush_fold();
+    write_chunk();
   }
-  encode(call, 1, stamp(call.kind, now_us), block);
+}
+
+void Writer::flush_fold() {
+  if (fold_period_ == 0) return;
+  const unsigned period = fold_period_;
+  fold_period_ = 0;
+  calls_ += fold_calls_;
+  // The last tick answered in the fold is the tick the next tick record counts from.
+  for (unsigned k = 1; k <= period && k <= fold_calls_; ++k) {
+    const Slot& s = fold_[(fold_calls_ + period * 4 - k) % period];
+    if (s.kind == Kind::Tick) {
+      last_tick_ = s.result;
+      break;
+    }
+  }
+  records_.byte(static_cast<uint8_t>(Kind::Fold));
+  records_.byte(static_cast<uint8_t>(period));
+  records_.varint(fold_calls_);
+  records_.varint(fold_changes_);
+  put_time(fold_time_);
+  history_.after_fold(fold_, period, fold_calls_);
 }
 
 // The clock costs more than a call on the bench: a record of a register
@@ -268,121 +317,159 @@ uint64_t Writer::stamp(Kind kind, uint64_t (*now_us)()) {
   return last_stamp_ = now_us();
 }
 
-void Writer::flush_pending() {
-  if (pending_count_ == 0) return;
-  const uint64_t count = pending_count_;
-  pending_count_ = 0;
-  encode(pending_, count, pending_time_, nullptr);
+void Writer::put_time(uint64_t time_us) {
+  times_.varint(time_us > last_time_ ? time_us - last_time_ : 0);
+  last_time_ = std::max(last_time_, time_us);
 }
 
-void Writer::encode(const Call& call, uint64_t count, uint64_t time_us, const void* block) {
-  std::vector<uint8_t>& r = records_;
+void Writer::chunk_if_full() {
+  if (records_.used >= kChunkBytes || times_.used >= kChunkBytes) write_chunk();
+}
+
+void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
+  if (file_ == nullptr) return;
+  if ((call.kind >= Kind::ReadByte && call.kind <= Kind::WriteWord) || call.kind == Kind::Tick) {
+    add_register(call.kind, call.a, call.b, call.c, call.result, now_us);
+    return;
+  }
+  ++calls_;
+  flush_fold();
+  history_.clear();
+  if (block_bytes(call) > kMaxColumn / 2) {
+    fail("a block read too large to record");
+    return;
+  }
+  encode(call, stamp(call.kind, now_us), block);
+  chunk_if_full();
+}
+
+void Writer::encode(const Call& call, uint64_t time_us, const void* block) {
+  Column& r = records_;
+  r.room(kRecordRoom + block_bytes(call));
   uint8_t tag = static_cast<uint8_t>(call.kind);
-  if (count > 1) tag |= kRunFlag;
   if (call.null && has_null(call.kind)) tag |= kNullFlag;
-  r.push_back(tag);
-  if (count > 1) put_varint(r, count);
+  r.byte(tag);
+  const auto u32 = [&r](int32_t v) { r.varint(static_cast<uint32_t>(v)); };
+  const auto signed32 = [&r](int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    r.varint((u << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u));
+  };
   switch (call.kind) {
     case Kind::OpenDriver:
-      put_signed(r, call.result);
+      signed32(call.result);
       if (!call.null)
-        for (int32_t v : call.table) put_signed(r, v);
+        for (int32_t v : call.table) signed32(v);
       break;
     case Kind::StartDriver:
-      put_signed(r, call.a);
-      put_signed(r, call.b);
-      put_signed(r, call.result);
-      if (!call.null) put_u32(r, call.out);
+      signed32(call.a);
+      signed32(call.b);
+      signed32(call.result);
+      if (!call.null) u32(call.out);
       break;
     case Kind::StopDriver:
-      put_u32(r, call.a);
-      put_signed(r, call.result);
+      u32(call.a);
+      signed32(call.result);
       break;
-    case Kind::CloseDriver: put_signed(r, call.result); break;
+    case Kind::CloseDriver: signed32(call.result); break;
     case Kind::ReadByte:
     case Kind::ReadWord:
-      put_u32(r, call.a);
-      put_u32(r, call.b);
-      put_u32(r, call.result);
+      u32(call.a);
+      u32(call.b);
+      u32(call.result);
       break;
     case Kind::WriteByte:
     case Kind::WriteWord:
-      put_u32(r, call.a);
-      put_u32(r, call.b);
-      put_u32(r, call.c);
+      u32(call.a);
+      u32(call.b);
+      u32(call.c);
       break;
     case Kind::ReadByteBlock:
     case Kind::ReadWordBlock: {
-      put_u32(r, call.a);
-      put_u32(r, call.b);
-      put_signed(r, call.c);
+      u32(call.a);
+      u32(call.b);
+      signed32(call.c);
       const size_t n = block_bytes(call);
-      const auto* bytes = static_cast<const uint8_t*>(block);
       if (call.kind == Kind::ReadByteBlock || n == 0) {
-        r.insert(r.end(), bytes, bytes + n);
+        if (n > 0) std::memcpy(r.bytes.data() + r.used, block, n);
+        r.used += n;
       } else {  // words little endian, whatever the machine
         const auto* words = static_cast<const uint16_t*>(block);
-        for (size_t i = 0; i < n / 2; ++i) put_le(r, words[i], 2);
+        for (size_t i = 0; i < n / 2; ++i) {
+          r.byte(static_cast<uint8_t>(words[i]));
+          r.byte(static_cast<uint8_t>(words[i] >> 8));
+        }
       }
       break;
     }
     case Kind::Tick:
-      put_signed(r, static_cast<int32_t>(static_cast<uint32_t>(call.result) - static_cast<uint32_t>(last_tick_)));
+      signed32(static_cast<int32_t>(static_cast<uint32_t>(call.result) - static_cast<uint32_t>(last_tick_)));
       last_tick_ = call.result;
       break;
-    case Kind::Signal:
-    case Kind::End: break;
+    default: break;
   }
-  put_varint(times_, time_us - last_time_);
-  last_time_ = time_us;
-  if (records_.size() >= kChunkBytes) write_chunk();
+  put_time(time_us);
 }
 
 void Writer::add_signal(int sig, const Call& during, uint64_t time_us, bool own) {
   if (file_ == nullptr) return;
-  flush_pending();
-  records_.push_back(static_cast<uint8_t>(Kind::Signal));
-  put_varint(records_, static_cast<uint32_t>(sig));
+  flush_fold();
+  history_.clear();
+  records_.byte(static_cast<uint8_t>(Kind::Signal));
+  records_.varint(static_cast<uint32_t>(sig));
   if (during.kind == Kind::Signal) {
-    records_.push_back(own ? kOwnSignal : kNoCall);
+    records_.byte(own ? kOwnSignal : kNoCall);
   } else {
-    records_.push_back(static_cast<uint8_t>(during.kind));
-    records_.push_back(during.null ? 1 : 0);
-    put_u32(records_, during.a);
-    put_u32(records_, during.b);
-    put_u32(records_, during.c);
+    records_.byte(static_cast<uint8_t>(during.kind));
+    records_.byte(during.null ? 1 : 0);
+    records_.varint(static_cast<uint32_t>(during.a));
+    records_.varint(static_cast<uint32_t>(during.b));
+    records_.varint(static_cast<uint32_t>(during.c));
   }
-  put_varint(times_, time_us > last_time_ ? time_us - last_time_ : 0);
-  last_time_ = std::max(last_time_, time_us);
+  put_time(time_us);
 }
 
 void Writer::finish(uint64_t time_us) {
   if (file_ == nullptr) return;
-  flush_pending();
-  records_.push_back(static_cast<uint8_t>(Kind::End));
-  put_varint(records_, calls_);
-  put_varint(times_, time_us > last_time_ ? time_us - last_time_ : 0);
+  flush_fold();
+  records_.byte(static_cast<uint8_t>(Kind::End));
+  records_.varint(calls_);
+  put_time(time_us);
   write_chunk();
   if (file_ != nullptr && std::fclose(file_) != 0) error_ = std::strerror(errno);
   file_ = nullptr;
 }
 
+// The chunk: the three lengths, then the columns, compressed into one frame.
+// The buffers were made at open(): a chunk written as a signal ends the
+// program allocates nothing that is not there already.
 void Writer::write_chunk() {
-  if (file_ == nullptr || (records_.empty() && times_.empty())) return;
-  std::vector<uint8_t> chunk;
-  chunk.reserve(records_.size() + times_.size() + 20);
-  put_varint(chunk, records_.size());
-  put_varint(chunk, times_.size());
-  chunk.insert(chunk.end(), records_.begin(), records_.end());
-  chunk.insert(chunk.end(), times_.begin(), times_.end());
-  records_.clear();
-  times_.clear();
+  if (file_ == nullptr || (records_.used == 0 && times_.used == 0 && values_.used == 0)) return;
+  uint8_t lengths[32];
+  size_t lengths_used = 0;
+  for (const size_t n : {records_.used, times_.used, values_.used}) {
+    uint64_t v = n;
+    for (; v >= 0x80; v >>= 7) lengths[lengths_used++] = static_cast<uint8_t>(v | 0x80);
+    lengths[lengths_used++] = static_cast<uint8_t>(v);
+  }
+  const size_t size = lengths_used + records_.used + times_.used + values_.used;
+  if (chunk_.size < size) {  // a large block read
+    chunk_.grow(size);
+    out_.grow(codec_->bound(size));
+  }
+  uint8_t* p = chunk_.data();
+  std::memcpy(p, lengths, lengths_used);
+  p += lengths_used;
+  for (const Column* c : {&records_, &times_, &values_}) {
+    if (c->used > 0) std::memcpy(p, c->bytes.data(), c->used);
+    p += c->used;
+  }
+  records_.used = times_.used = values_.used = 0;
   std::string why;
-  if (!codec_->compress(cctx_, chunk.data(), chunk.size(), out_, why)) {
+  const size_t n = codec_->compress(cctx_, chunk_.data(), size, out_.data(), out_.size, why);
+  if (n == 0) {
     fail(why);
     return;
   }
-  const size_t n = out_.size();
   if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
 }
 
@@ -458,6 +545,7 @@ bool Reader::open_header() {
   if (version > kVersion)
     return fault(ReadStatus::NewerVersion, "a recording of format version " + std::to_string(version) +
                                                "; this program reads version " + std::to_string(kVersion));
+  version_ = version;
   std::vector<uint8_t> info;
   if (version == 0 || info_size > kMaxInfo) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
   if (!take(info_size, info)) {
@@ -524,23 +612,25 @@ bool Reader::load_chunk() {
       }
     }
   };
-  // The two lengths: at most 10 bytes each.
-  uint8_t head[20];
+  // The lengths (two in version 1, three since): at most 10 bytes each.
+  const int columns = version_ >= 2 ? 3 : 2;
+  uint8_t head[30];
   size_t head_filled = 0;
   Inflated r = Inflated::More;
-  Cursor lengths{head, 0, 0};
-  uint64_t records = 0, times = 0;
+  uint64_t length[3] = {};
+  bool bad = true;
   for (;;) {
     r = inflate(head, head_filled + 1, head_filled);  // a byte at a time: no more than the lengths
     if (r == Inflated::Corrupted) return corrupted(why);
     if (cut) return cut_short();
-    lengths = Cursor{head, 0, head_filled};
-    records = lengths.varint();
-    times = lengths.varint();
-    if (!lengths.bad || r == Inflated::Done || head_filled == sizeof head) break;
+    Cursor lengths{head, 0, head_filled};
+    for (int i = 0; i < columns; ++i) length[i] = lengths.varint();
+    bad = lengths.bad;
+    if (!bad || r == Inflated::Done || head_filled == sizeof head) break;
   }
-  if (lengths.bad || records > kMaxColumn || times > kMaxColumn) return corrupted("chunk lengths");
-  const size_t size = head_filled + static_cast<size_t>(records + times);
+  if (bad || length[0] > kMaxColumn || length[1] > kMaxColumn || length[2] > kMaxColumn)
+    return corrupted("chunk lengths");
+  const size_t size = head_filled + static_cast<size_t>(length[0] + length[1] + length[2]);
   chunk_.resize(size);
   std::memcpy(chunk_.data(), head, head_filled);
   size_t filled = head_filled;
@@ -563,23 +653,77 @@ bool Reader::split_chunk(const std::string& after) {
   Cursor c{chunk_.data(), 0, chunk_.size()};
   const uint64_t records = c.varint();
   const uint64_t times = c.varint();
-  if (c.bad || records > kMaxColumn || times > kMaxColumn || c.at + records + times != chunk_.size())
+  const uint64_t values = version_ >= 2 ? c.varint() : 0;
+  if (c.bad || records > kMaxColumn || times > kMaxColumn || values > kMaxColumn ||
+      c.at + records + times + values != chunk_.size())
     return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (chunk lengths)");
   rec_ = c.at;
-  rec_end_ = time_ = rec_ + static_cast<size_t>(records);  // both within the chunk
-  time_end_ = time_ + static_cast<size_t>(times);
+  rec_end_ = time_ = rec_ + static_cast<size_t>(records);  // all within the chunk
+  time_end_ = value_ = time_ + static_cast<size_t>(times);
+  value_end_ = value_ + static_cast<size_t>(values);
   return true;
 }
 
 bool Reader::next(Record& record) {
   if (status_ != ReadStatus::Ok || ended_) return false;
+  if (fold_left_ > 0) return next_of_fold(record);
   while (rec_ == rec_end_) {
-    if (time_ != time_end_)
+    if (time_ != time_end_ || value_ != value_end_)
       return fault(ReadStatus::Corrupted,
-                   "the recording is corrupted after call " + std::to_string(calls_) + " (time stamps)");
+                   "the recording is corrupted after call " + std::to_string(calls_) + " (time stamps or answers)");
     if (!load_chunk()) return false;
   }
   return decode(record);
+}
+
+// The next change of the fold's answers from the value column.
+bool Reader::take_change() {
+  Cursor v{chunk_.data(), value_, value_end_};
+  unchanged_ = v.varint();
+  const uint64_t zigzag = v.varint();
+  if (v.bad || zigzag > 0xFFFFFFFFu || unchanged_ > fold_left_)
+    return fault(ReadStatus::Corrupted,
+                 "the recording is corrupted after call " + std::to_string(calls()) + " (a fold's answers)");
+  const auto u = static_cast<uint32_t>(zigzag);
+  change_ = (u >> 1) ^ (0u - (u & 1));
+  value_ = v.at;
+  --fold_changes_left_;
+  change_ready_ = true;
+  return true;
+}
+
+// The next call of the fold at hand, with its answer as changed.
+bool Reader::next_of_fold(Record& record) {
+  Slot& s = fold_[fold_at_];
+  const bool answers = s.kind != Kind::WriteByte && s.kind != Kind::WriteWord;
+  if (answers && change_ready_) {
+    if (unchanged_ == 0) {
+      if (!apply_change(s)) return false;
+    } else {
+      --unchanged_;
+    }
+  }
+  record = Record{};
+  record.call.kind = s.kind;
+  record.call.a = s.a;
+  record.call.b = s.b;
+  record.call.c = s.c;
+  record.call.result = s.result;
+  record.time_us = last_time_;
+  if (s.kind == Kind::Tick) last_tick_ = s.result;
+  if (++fold_at_ == fold_period_) fold_at_ = 0;
+  --fold_left_;
+  record.first = calls();
+  if (fold_left_ == 0) {
+    const uint64_t folded = fold_total_;
+    calls_ += folded;
+    fold_total_ = 0;
+    if (change_ready_ || fold_changes_left_ > 0)
+      return fault(ReadStatus::Corrupted,
+                   "the recording is corrupted after call " + std::to_string(calls_) + " (a fold's answers)");
+    history_.after_fold(fold_, fold_period_, folded);
+  }
+  return true;
 }
 
 bool Reader::decode(Record& record) {
@@ -600,7 +744,8 @@ bool Reader::decode(Record& record) {
     record.count = r.varint();
     if (record.count < 2 || record.count > kMaxCount) return corrupted("run length");
   }
-  if ((call.null && !has_null(kind)) || ((tag & kRunFlag) != 0 && (!is_call(kind) || is_block(kind))))
+  if ((call.null && !has_null(kind)) || ((tag & kRunFlag) != 0 && (!is_call(kind) || is_block(kind))) ||
+      (kind == Kind::Fold && tag != static_cast<uint8_t>(Kind::Fold)))
     return corrupted("record flags");
   switch (kind) {
     case Kind::OpenDriver:
@@ -667,6 +812,27 @@ bool Reader::decode(Record& record) {
       record.total = r.varint();
       record.count = 0;
       break;
+    case Kind::Fold: {
+      const uint8_t period = r.byte();
+      const uint64_t calls = r.varint();
+      const uint64_t changes = r.varint();
+      if (r.bad || period == 0 || period > history_.size || calls == 0 || calls > kMaxCount || changes > calls)
+        return corrupted("fold");
+      const uint64_t dt = t.varint();
+      if (t.bad) return corrupted("a record runs past its chunk");
+      rec_ = r.at;
+      time_ = t.at;
+      last_time_ += dt;
+      for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
+      fold_period_ = period;
+      fold_at_ = 0;
+      fold_left_ = calls;
+      fold_total_ = calls;
+      fold_changes_left_ = changes;
+      change_ready_ = false;
+      if (changes > 0 && !take_change()) return false;
+      return next_of_fold(record);
+    }
     default: return corrupted("unknown record");
   }
   const uint64_t dt = t.varint();
@@ -675,6 +841,11 @@ bool Reader::decode(Record& record) {
   rec_ = r.at;
   time_ = t.at;
   if (kind == Kind::Tick) last_tick_ = call.result;
+  if ((kind >= Kind::ReadByte && kind <= Kind::WriteWord) || kind == Kind::Tick) {
+    history_.push(Slot{kind, call.a, call.b, call.c, call.result});
+  } else {
+    history_.clear();
+  }
   last_time_ += dt;
   record.time_us = last_time_;
   calls_ += is_call(kind) ? record.count : 0;

@@ -106,16 +106,38 @@ int dump(int argc, char** argv) {
   Reader reader;
   if (!reader.open_file(path)) return unreadable(path, reader);
   for (const auto& [key, value] : reader.info()) std::printf("# %s=%s\n", key.c_str(), value.c_str());
-  Record r;
-  while (reader.next(r)) {
-    if (numbers) std::printf("%llu: ", static_cast<unsigned long long>(r.first));
+  // Identical calls in a row are one line (the recording holds them as
+  // runs and folds).
+  Record r, line;
+  bool held = false;
+  const auto print = [&](const Record& x) {
+    if (numbers) std::printf("%llu: ", static_cast<unsigned long long>(x.first));
     if (times)
-      std::printf("[%llu.%06llu] ", static_cast<unsigned long long>(r.time_us / 1'000'000),
-                  static_cast<unsigned long long>(r.time_us % 1'000'000));
-    std::printf("%s\n", record_line(r).c_str());
-    if (r.block != nullptr && r.signal == 0) print_block(r);
+      std::printf("[%llu.%06llu] ", static_cast<unsigned long long>(x.time_us / 1'000'000),
+                  static_cast<unsigned long long>(x.time_us % 1'000'000));
+    std::printf("%s\n", record_line(x).c_str());
+    if (x.block != nullptr && x.signal == 0) print_block(x);
+  };
+  // A call that a run can hold: no signal, no end, no block read.
+  const auto foldable = [](const Record& x) {
+    return x.signal == 0 && x.call.kind <= Kind::Tick && x.call.kind != Kind::ReadByteBlock &&
+           x.call.kind != Kind::ReadWordBlock;
+  };
+  while (reader.next(r)) {
+    if (held && foldable(r) && record::same_call(line.call, r.call)) {
+      line.count += r.count;
+    } else {
+      if (held) print(line);
+      held = foldable(r);
+      if (held) {
+        line = r;
+      } else {
+        print(r);
+      }
+    }
     if (reader.at_chunk_end()) std::fflush(stdout);
   }
+  if (held) print(line);
   if (!reader.ended()) return unreadable(path, reader);
   return 0;
 }
@@ -209,6 +231,14 @@ int diff(int argc, char** argv) {
   Record& b = sides[1].rec;
   uint64_t call = 1, differing = 0, reported = 0;
   bool apart = false;
+  // Differing answers to the same request in a row are one line.
+  std::string held;  // "ReadByte(...): recorded X, bench Y"
+  uint64_t held_first = 0, held_count = 0;
+  const auto report_held = [&] {
+    if (held_count > 0 && reported++ < max)
+      std::printf("%s: %s\n", calls_text(held_first, held_count).c_str(), held.c_str());
+    held_count = 0;
+  };
   for (;;) {
     const bool a_end = a.call.kind == Kind::End, b_end = b.call.kind == Kind::End;
     if (a_end && b_end) break;
@@ -219,6 +249,7 @@ int diff(int argc, char** argv) {
           if (!s.next()) return unreadable(paths[&s - sides], s.reader);
         continue;
       }
+      report_held();
       std::printf("call %llu: the program went another way: recorded %s, on the bench %s\n",
                   static_cast<unsigned long long>(call), record_line(a).c_str(), record_line(b).c_str());
       apart = true;
@@ -227,11 +258,17 @@ int diff(int argc, char** argv) {
     const uint64_t k = std::min(sides[0].left, sides[1].left);
     if (!record::same_call(a.call, b.call)) {
       differing += k;
-      if (reported++ < max)
-        std::printf("%s: %s: recorded %s, bench %s\n", calls_text(call, k).c_str(),
-                    record::request_text(a.call).c_str(), answer_text(a.call).c_str(), answer_text(b.call).c_str());
+      const std::string text =
+          record::request_text(a.call) + ": recorded " + answer_text(a.call) + ", bench " + answer_text(b.call);
+      if (held_count > 0 && (text != held || held_first + held_count != call)) report_held();
+      if (held_count == 0) {
+        held = text;
+        held_first = call;
+      }
+      held_count += k;
     } else if (const size_t at = block_difference(a, b); at != std::string::npos) {
       differing += k;
+      report_held();
       if (reported++ < max)
         std::printf("call %llu: %s: element %zu: recorded %s, bench %s\n", static_cast<unsigned long long>(call),
                     record::request_text(a.call).c_str(), at, element(a, at).c_str(), element(b, at).c_str());
@@ -242,6 +279,7 @@ int diff(int argc, char** argv) {
       if (s.left == 0 && !s.next()) return unreadable(paths[&s - sides], s.reader);
     }
   }
+  report_held();
   if (reported > max) std::printf("... and %llu more\n", static_cast<unsigned long long>(reported - max));
   std::printf("%llu calls compared, %llu answered otherwise%s\n", static_cast<unsigned long long>(call - 1),
               static_cast<unsigned long long>(differing), apart ? ", then the program went another way" : "");

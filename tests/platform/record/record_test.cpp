@@ -319,10 +319,10 @@ const Damage kDamages[] = {
     {"a_newer_version",
      [](const std::string& b) {
        std::string c = b;
-       c[8] = 2;
+       c[8] = 3;
        return c;
      },
-     "a recording of format version 2; this program reads version 1"},
+     "a recording of format version 3; this program reads version 2"},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
@@ -622,6 +622,37 @@ TEST_P(OversizedChunk, IsRefusedInLittleMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Dump, OversizedChunk, testing::ValuesIn(kOversized),
                          [](const testing::TestParamInfo<Oversized>& p) { return p.param.what; });
+
+// A recording of format version 1 (before folds: runs alone, two columns a
+// chunk) is still read: ReadByte(0xd000, 0x07) = 0x11, a run of three
+// ReadByte(0xd000, 0x05) = 0x02, a tick of 5 and the end.
+TEST(Dump, ReadsARecordingOfTheFirstFormat) {
+  const std::string records(
+      "\x04\x80\xa0\x03\x07\x11"
+      "\x84\x03\x80\xa0\x03\x05\x02"
+      "\x0a\x0a"
+      "\x11\x05",
+      17);
+  const std::string times("\x00\x01\x01\x02", 4);
+  const std::string chunk = std::string(1, static_cast<char>(records.size())) + "\x04" + records + times;
+  std::string frame(ZSTD_compressBound(chunk.size()), '\0');
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), chunk.data(), chunk.size()));
+  ZSTD_freeCCtx(cctx);
+  const std::string info = "program=record_probe\n";
+  const std::string file = new_file("version1.regrec");
+  write(file, std::string("REGIOREC\x01\x00\x00\x00", 12) + static_cast<char>(info.size()) + std::string(3, '\0') +
+                  info + frame);
+  const ts::Run dump = tool({"--dump", "--numbers", file});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out,
+            "# program=record_probe\n"
+            "1: ReadByte(0xd000, 0x07) = 0x11\n"
+            "2: ReadByte(0xd000, 0x05) = 0x02 [x 3]\n"
+            "5: Regio_Tick_ms() = 5\n"
+            "6: # end: 5 calls\n");
+}
 
 // Another program or other arguments can only depart from a recording: the
 // replay refuses them with the departure status before the program runs.
