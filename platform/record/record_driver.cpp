@@ -225,14 +225,14 @@ inline void leave(const Call& call, const void* block = nullptr) {
 }
 
 // A register call or tick: the hot path, with no Call made.
-inline void enter_register(Kind kind, int32_t a, int32_t b, int32_t c) {
+[[gnu::always_inline]] inline void enter_register(Kind kind, int32_t a, int32_t b, int32_t c) {
   if (!g.started) [[unlikely]]
     start();
   g.asked = record::Slot{kind, a, b, c, 0};
   g.in_register = 1;
 }
 
-inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+[[gnu::always_inline]] inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
   g.busy = 1;  // in_register stays 1 until the writer is done: a signal now is put off
   g.writer.add_register(kind, a, b, c, result, now_us);
   g.in_register = 0;

@@ -305,6 +305,7 @@ void Writer::flush_fold() {
   records_.varint(fold_changes_);
   put_time(fold_time_);
   history_.after_fold(fold_, period, fold_calls_);
+  chunk_if_full();
 }
 
 // The clock costs more than a call on the bench: a record of a register
@@ -426,6 +427,7 @@ void Writer::add_signal(int sig, const Call& during, uint64_t time_us, bool own)
     records_.varint(static_cast<uint32_t>(during.c));
   }
   put_time(time_us);
+  chunk_if_full();
 }
 
 void Writer::finish(uint64_t time_us) {

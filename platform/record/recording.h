@@ -183,7 +183,8 @@ class Writer {
   // A register call or tick (kinds ReadByte to WriteWord, Tick): c is the
   // value written, result the value read or the tick. now_us is read only
   // where a record starts and its time is not taken from the one before.
-  void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result, uint64_t (*now_us)()) {
+  [[gnu::always_inline]] void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result,
+                                           uint64_t (*now_us)()) {
     if (fold_period_ != 0) [[likely]] {
       Slot& s = fold_[fold_at_];
       if (kind == s.kind && a == s.a && b == s.b && c == s.c) [[likely]] {

@@ -623,6 +623,21 @@ TEST_P(OversizedChunk, IsRefusedInLittleMemory) {
 INSTANTIATE_TEST_SUITE_P(Dump, OversizedChunk, testing::ValuesIn(kOversized),
                          [](const testing::TestParamInfo<Oversized>& p) { return p.param.what; });
 
+// Calls that fold for a few calls at a time, 1.2 million of them (0x11,
+// 0x11, 0x02 again and again): their records fill more than one chunk, and
+// the replay answers every call.
+TEST(Replay, ManyShortFoldsReplay) {
+  const std::vector<std::string> calls = {"open", "start:0", "aab:400000", "close"};
+  const std::string file = new_file("short-folds.regrec");
+  const ts::Run rec = run(recorded(probe(calls), file));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.out, "open 0 266\nstart 0 0xd000\naab 14400000\nclose 0\n");
+  const ts::Run again = run(replayed(probe(calls), file));
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+}
+
 // A recording of format version 1 (before folds: runs alone, two columns a
 // chunk) is still read: ReadByte(0xd000, 0x07) = 0x11, a run of three
 // ReadByte(0xd000, 0x05) = 0x02, a tick of 5 and the end.
