@@ -3,7 +3,10 @@
 // unchanged and records the call, its arguments, its answer and the time.
 //
 //   REGIO_RECORD         the recording to write; unset or empty:
-//                        <program>-<yyyymmdd>-<hhmmss>.regrec in the working folder
+//                        <program>-<yyyymmdd>-<hhmmss>.regrec in the working folder;
+//                        "off": nothing recorded, every call passed straight on
+//                        (a library installed for good in front of the real
+//                        one, switched on per run)
 //   REGIO_RECORD_DRIVER  the real library; unset or empty: libregio32.so in
 //                        ../lib beside this library (the bench of the build
 //                        tree) on Linux, Regio32_real.dll beside this DLL on
@@ -15,30 +18,17 @@
 // forwarded and recorded too; where the real library has none, the
 // platform's tick is read here, as the program would read it, so that the
 // replay knows every time the program saw.
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <string>
 
+#include "record_platform.h"
 #include "recording.h"
 #include "regio32.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#define REGIO_EXPORT extern "C" __declspec(dllexport)
-#else
-#include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-#define REGIO_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -64,10 +54,14 @@ struct State {
   bool loaded = false;  // the real library and its ten calls
   Real real;
   record::Writer writer;
-  bool recording = false;  // the writer was opened
-  bool reported = false;   // the one line on a failed recording
-  volatile sig_atomic_t busy = 0;
-  const Call* current = nullptr;  // the call in progress, for a signal
+  bool recording = false;             // the writer was opened
+  bool reported = false;              // the one line on a failed recording
+  volatile sig_atomic_t busy = 0;     // inside the writer
+  volatile sig_atomic_t put_off = 0;  // an ending signal that came inside the writer
+  volatile sig_atomic_t raising = 0;  // raising it again
+  const Call* current = nullptr;      // the control call or block read in progress, for a signal
+  record::Slot asked;                 // the register call or tick in progress, for a signal
+  volatile sig_atomic_t in_register = 0;
   std::chrono::steady_clock::time_point began;
   std::string path;
 };
@@ -79,217 +73,55 @@ uint64_t now_us() {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g.began).count());
 }
 
-void report(const std::string& line) { std::fprintf(stderr, "regio32 record: %s\n", line.c_str()); }
+void report(const std::string& line) {
+  const std::string text = "regio32 record: " + line + "\n";
+  record_platform::write_error(text.data(), text.size());
+}
 
-void report_recording_failure() {
+// One line, once, on a recording that failed: while the program runs, it
+// goes on unrecorded; at its end, the recording stops where it failed.
+void report_recording_failure(const char* consequence = "the program goes on unrecorded") {
   if (g.reported || g.writer.error().empty()) return;
   g.reported = true;
-  report(g.path + ": the recording cannot be written (" + g.writer.error() + "); the program goes on unrecorded");
+  report(g.path + ": the recording cannot be written (" + g.writer.error() + "); " + consequence);
 }
 
-// ------------------------------------------------------------ platform side
+constexpr const char* kCutShort = "the recording is cut short";
 
-#ifdef _WIN32
-using Library = HMODULE;
-
-std::string own_folder() {
-  HMODULE self = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&own_folder), &self);
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
-  std::string text(path, n);
-  const size_t slash = text.find_last_of("\\/");
-  return slash == std::string::npos ? "." : text.substr(0, slash);
-}
-
-std::string default_driver() { return own_folder() + "\\Regio32_real.dll"; }
-
-Library load(const std::string& path, std::string& why) {
-  const HMODULE lib = LoadLibraryA(path.c_str());
-  if (lib == nullptr) why = "error " + std::to_string(GetLastError());
-  return lib;
-}
-
-template <typename F>
-void find(Library lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
-}
-
-uint32_t platform_tick() { return GetTickCount(); }
-
-// The program's file name without folder and .exe, and its arguments.
-void program_and_args(std::vector<std::pair<std::string, std::string>>& info) {
-  char path[MAX_PATH];
-  std::string name(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-  name = name.substr(name.find_last_of("\\/") + 1);
-  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
-  info.emplace_back("program", name);
-  // The command line's words after the program's, quotes taken off.
-  const std::string line = GetCommandLineA();
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false, in_word = false;
-  for (char ch : line) {
-    if (ch == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if ((ch == ' ' || ch == '\t') && !quoted) {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else {
-      word += ch;
-      in_word = true;
-    }
+// An ending signal, noted in the recording; where it ends the program, the
+// recording is completed before the signal takes its course. One that comes
+// inside the writer is put off until the writer is done with its record:
+// the handler returns, and leave() raises it again.
+bool on_signal(int sig, bool own, bool ends) {
+  if (g.busy != 0) {
+    g.put_off = sig;
+    return false;
   }
-  if (in_word) words.push_back(word);
-  for (size_t i = 1; i < words.size(); ++i) info.emplace_back("arg", words[i]);
-}
-
-const char* kSystem = "windows";
-#else
-using Library = void*;
-
-std::string own_folder() {
-  Dl_info where{};
-  if (dladdr(reinterpret_cast<void*>(&own_folder), &where) == 0 || where.dli_fname == nullptr) return ".";
-  const std::string path = where.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string default_driver() { return own_folder() + "/../lib/libregio32.so"; }
-
-bool same_file(const std::string& x, const std::string& y) {
-  char a[PATH_MAX], b[PATH_MAX];
-  return realpath(x.c_str(), a) != nullptr && realpath(y.c_str(), b) != nullptr && std::strcmp(a, b) == 0;
-}
-
-Library load(const std::string& path, std::string& why) {
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&own_folder), &self) != 0 && self.dli_fname != nullptr &&
-      same_file(path, self.dli_fname)) {
-    why = "that is this recording library itself";
-    return nullptr;
+  Call during{.kind = Kind::Signal};
+  if (g.current != nullptr) {
+    during = *g.current;
+  } else if (g.in_register != 0) {
+    during = Call{.kind = g.asked.kind, .a = g.asked.a, .b = g.asked.b, .c = g.asked.c};
   }
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) why = dlerror();
-  return lib;
-}
-
-template <typename F>
-void find(Library lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
-}
-
-uint32_t platform_tick() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-void program_and_args(std::vector<std::pair<std::string, std::string>>& info) {
-  std::string text;
-  if (std::FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  std::vector<std::string> words;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find('\0', at);
-    words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  const std::string program = words.empty() ? "" : words[0].substr(words[0].rfind('/') + 1);
-  info.emplace_back("program", program);
-  for (size_t i = 1; i < words.size(); ++i) info.emplace_back("arg", words[i]);
-}
-
-const char* kSystem = "linux";
-#endif
-
-// ------------------------------------------------------------ signals
-
-// The signals that end a program. The recording notes each and, where it
-// ends the program, is completed before the signal takes its course.
-#ifdef _WIN32
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
-using Handler = void (*)(int);
-Handler g_previous[std::size(kEndingSignals)];
-
-void on_signal(int sig) {
-  size_t i = 0;
-  while (kEndingSignals[i] != sig) ++i;
-  const Call between{.kind = Kind::Signal};
-  const bool ends = g_previous[i] == SIG_DFL;
-  if (g.busy == 0) {
-    g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us());
-    if (ends) g.writer.finish(now_us());
-  }
+  g.writer.add_signal(sig, during, now_us(), own && during.kind == Kind::Signal && g.raising == 0);
   if (ends) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
+    g.writer.finish(now_us());
+    report_recording_failure(kCutShort);
   }
-  signal(sig, on_signal);
-  g_previous[i](sig);
+  return true;
 }
 
-void install_signal_hooks() {
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    const Handler previous = signal(kEndingSignals[i], on_signal);
-    if (previous == SIG_ERR) continue;
-    if (previous == SIG_IGN) signal(kEndingSignals[i], SIG_IGN);  // it ends nothing
-    g_previous[i] = previous;
-  }
+// Out of the writer: a signal put off comes now. The call it came in is
+// recorded and answered: it is one between that call and the next.
+void raise_put_off() {
+  const int sig = g.put_off;
+  g.put_off = 0;
+  g.current = nullptr;
+  g.in_register = 0;
+  g.raising = 1;
+  raise(sig);
+  g.raising = 0;
 }
-#else
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-struct sigaction g_previous[std::size(kEndingSignals)];
-
-void on_signal(int sig, siginfo_t* info, void* context) {
-  const int saved_errno = errno;
-  size_t i = 0;
-  while (kEndingSignals[i] != sig) ++i;
-  const struct sigaction& previous = g_previous[i];
-  const bool siginfo = (previous.sa_flags & SA_SIGINFO) != 0;
-  const bool ends = !siginfo && previous.sa_handler == SIG_DFL;
-  if (g.busy == 0) {  // else the signal came inside the writer: what is written stays
-    const Call between{.kind = Kind::Signal};
-    // raise() or kill() of the program itself, between driver calls
-    const bool own = g.current == nullptr && info != nullptr && info->si_pid == getpid() &&
-                     (info->si_code == SI_TKILL || info->si_code == SI_USER);
-    g.writer.add_signal(sig, g.current != nullptr ? *g.current : between, now_us(), own);
-    if (ends) g.writer.finish(now_us());
-  }
-  errno = saved_errno;
-  if (ends) {
-    sigaction(sig, &previous, nullptr);
-    raise(sig);  // delivered to the default action once this handler returns
-  } else if (siginfo) {
-    previous.sa_sigaction(sig, info, context);
-  } else {
-    previous.sa_handler(sig);
-  }
-}
-
-void install_signal_hooks() {
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    struct sigaction previous {};
-    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0) continue;
-    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;  // it ends nothing
-    struct sigaction hook {};
-    hook.sa_sigaction = on_signal;
-    hook.sa_flags = SA_SIGINFO;
-    sigemptyset(&hook.sa_mask);
-    g_previous[i] = previous;
-    sigaction(kEndingSignals[i], &hook, nullptr);
-  }
-}
-#endif
 
 // ------------------------------------------------------------ start and end
 
@@ -297,7 +129,9 @@ void at_exit() {
   g.busy = 1;
   g.writer.finish(now_us());
   g.busy = 0;
-  report_recording_failure();
+  report_recording_failure(kCutShort);
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
 }
 
 std::string default_recording(const std::string& program) {
@@ -314,9 +148,14 @@ std::string utc_date() {
   return stamp;
 }
 
+template <typename F>
+void find(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(record_platform::find(lib, name));
+}
+
 void load_real(const std::string& path) {
   std::string why;
-  const Library lib = load(path, why);
+  void* const lib = record_platform::load(path, why);
   if (lib == nullptr) {
     report(path + ": cannot load the driver library (" + why + ")");
     return;
@@ -338,25 +177,33 @@ void load_real(const std::string& path) {
   if (!g.loaded) report(path + ": not a driver library (one of the ten calls is missing)");
 }
 
+// REGIO_RECORD's value that switches recording off.
+constexpr const char* kOff = "off";
+
 [[gnu::noinline, gnu::cold]] void start() {
   g.started = true;
   g.busy = 1;
   g.began = std::chrono::steady_clock::now();
   const char* driver = std::getenv("REGIO_RECORD_DRIVER");
-  const std::string driver_path = driver != nullptr && *driver != '\0' ? driver : default_driver();
+  const std::string driver_path = driver != nullptr && *driver != '\0' ? driver : record_platform::default_driver();
   load_real(driver_path);
 
   std::vector<std::pair<std::string, std::string>> info;
-  program_and_args(info);
+  record_platform::program_and_args(info);
   info.emplace_back("driver", driver_path);
   info.emplace_back("date", utc_date());
-  info.emplace_back("system", kSystem);
+  info.emplace_back("system", record_platform::kSystem);
   const char* path = std::getenv("REGIO_RECORD");
+  if (path != nullptr && std::strcmp(path, kOff) == 0) {
+    g.busy = 0;  // no file, no hooks: the writer stays closed and drops every call
+    return;
+  }
   g.path = path != nullptr && *path != '\0' ? path : default_recording(info[0].second);
+  // The hooks first: a signal while the header is written is put off.
+  record_platform::install_signal_hooks(on_signal);
   g.recording = g.writer.open(g.path, info);
   report_recording_failure();
   std::atexit(at_exit);
-  install_signal_hooks();
   g.busy = 0;
 }
 
@@ -367,10 +214,31 @@ inline void enter(const Call& call) {
 }
 
 inline void leave(const Call& call, const void* block = nullptr) {
-  g.current = nullptr;
   g.busy = 1;
   g.writer.add(call, block, now_us);
   g.busy = 0;
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
+  g.current = nullptr;
+  if (!g.writer.active()) [[unlikely]]
+    report_recording_failure();
+}
+
+// A register call or tick: the hot path, with no Call made.
+[[gnu::always_inline]] inline void enter_register(Kind kind, int32_t a, int32_t b, int32_t c) {
+  if (!g.started) [[unlikely]]
+    start();
+  g.asked = record::Slot{kind, a, b, c, 0};
+  g.in_register = 1;
+}
+
+[[gnu::always_inline]] inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+  g.busy = 1;  // in_register stays 1 until the writer is done: a signal now is put off
+  g.writer.add_register(kind, a, b, c, result, now_us);
+  g.in_register = 0;
+  g.busy = 0;
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
 }
@@ -414,33 +282,29 @@ REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
-  Call c{.kind = Kind::ReadByte, .a = io_base, .b = offset};
-  enter(c);
-  c.result = g.loaded ? g.real.read_byte(io_base, offset) : 0xFF;
-  leave(c);
-  return c.result;
+  enter_register(Kind::ReadByte, io_base, offset, 0);
+  const int32_t result = g.loaded ? g.real.read_byte(io_base, offset) : 0xFF;
+  leave_register(Kind::ReadByte, io_base, offset, 0, result);
+  return result;
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
-  Call c{.kind = Kind::WriteByte, .a = io_base, .b = offset, .c = value};
-  enter(c);
+  enter_register(Kind::WriteByte, io_base, offset, value);
   if (g.loaded) g.real.write_byte(io_base, offset, value);
-  leave(c);
+  leave_register(Kind::WriteByte, io_base, offset, value, 0);
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
-  Call c{.kind = Kind::ReadWord, .a = io_base, .b = offset};
-  enter(c);
-  c.result = g.loaded ? g.real.read_word(io_base, offset) : 0xFFFF;
-  leave(c);
-  return c.result;
+  enter_register(Kind::ReadWord, io_base, offset, 0);
+  const int32_t result = g.loaded ? g.real.read_word(io_base, offset) : 0xFFFF;
+  leave_register(Kind::ReadWord, io_base, offset, 0, result);
+  return result;
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
-  Call c{.kind = Kind::WriteWord, .a = io_base, .b = offset, .c = value};
-  enter(c);
+  enter_register(Kind::WriteWord, io_base, offset, value);
   if (g.loaded) g.real.write_word(io_base, offset, value);
-  leave(c);
+  leave_register(Kind::WriteWord, io_base, offset, value, 0);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
@@ -466,9 +330,8 @@ REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int3
 }
 
 REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
-  Call c{.kind = Kind::Tick};
-  enter(c);
-  c.result = static_cast<int32_t>(g.real.tick != nullptr ? g.real.tick() : platform_tick());
-  leave(c);
-  return static_cast<uint32_t>(c.result);
+  enter_register(Kind::Tick, 0, 0, 0);
+  const uint32_t tick = g.real.tick != nullptr ? g.real.tick() : record_platform::tick();
+  leave_register(Kind::Tick, 0, 0, 0, static_cast<int32_t>(tick));
+  return tick;
 }

@@ -1,15 +1,13 @@
 #include "recording.h"
 
-#include <zlib.h>
-#ifndef RECORD_ZLIB
-#include <zstd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
+
+#include "codec.h"
+#include "input.h"
 
 namespace record {
 
@@ -20,28 +18,16 @@ constexpr uint8_t kNullFlag = 0x40;
 constexpr uint8_t kKindMask = 0x3F;
 constexpr uint8_t kNoCall = 0xFF;
 constexpr uint8_t kOwnSignal = 0xFE;  // between calls, raised by the program itself
-// A chunk is compressed once its record column holds this much.
+// A chunk is compressed once one of its columns holds this much.
 constexpr size_t kChunkBytes = 4u << 20;
-constexpr int kLevel = 3;
+// Room for any record but a block read's contents.
+constexpr size_t kRecordRoom = 256;
 // More than any program makes; a larger count is a corrupted file.
 constexpr uint64_t kMaxCount = 1ull << 48;
 
 bool is_call(Kind kind) { return static_cast<uint8_t>(kind) <= static_cast<uint8_t>(Kind::Tick); }
 bool is_block(Kind kind) { return kind == Kind::ReadByteBlock || kind == Kind::ReadWordBlock; }
 bool has_null(Kind kind) { return kind == Kind::OpenDriver || kind == Kind::StartDriver || is_block(kind); }
-
-void put_varint(std::vector<uint8_t>& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
-}
-void put_u32(std::vector<uint8_t>& out, int32_t v) { put_varint(out, static_cast<uint32_t>(v)); }
-void put_signed(std::vector<uint8_t>& out, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  put_varint(out, (u << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u));
-}
 
 void put_le(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -155,6 +141,7 @@ const char* kind_name(Kind kind) {
     case Kind::Tick: return "Regio_Tick_ms";
     case Kind::Signal: return "signal";
     case Kind::End: return "end";
+    case Kind::Fold: return "fold";
   }
   return "?";
 }
@@ -198,9 +185,7 @@ std::string call_line(const Call& call) {
 
 Writer::~Writer() {
   if (file_ != nullptr) std::fclose(file_);
-#ifndef RECORD_ZLIB
-  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(cctx_));
-#endif
+  if (codec_ != nullptr) codec_->free_compressor(cctx_);
 }
 
 bool Writer::open(const std::string& path, const std::vector<std::pair<std::string, std::string>>& info) {
@@ -208,18 +193,15 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   std::string text;
   for (const auto& [key, value] : info) text += key + "=" + value + "\n";
   if (text.size() > kMaxInfo) text.resize(kMaxInfo);
-#ifndef RECORD_ZLIB
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  if (cctx == nullptr) {
+  codec_ = &writing_codec();
+  cctx_ = codec_->new_compressor();
+  if (cctx_ == nullptr) {
     error_ = "no memory for the compressor";
     return false;
   }
-  cctx_ = cctx;
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel);
-  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
-#endif
-  records_.reserve(kChunkBytes + 64 * 1024);
-  times_.reserve(kChunkBytes);
+  for (Column* c : {&records_, &times_, &values_}) c->bytes.grow(kChunkBytes + kRecordRoom);
+  chunk_.grow(3 * (kChunkBytes + kRecordRoom) + 32);
+  out_.grow(codec_->bound(chunk_.size));
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     error_ = std::strerror(errno);
@@ -227,10 +209,12 @@ bool Writer::open(const std::string& path, const std::vector<std::pair<std::stri
   }
   std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
   put_le(header, kVersion, 2);
-  put_le(header, kChunkFlags, 2);
+  put_le(header, codec_->flags, 2);
   put_le(header, text.size(), 4);
   header.insert(header.end(), text.begin(), text.end());
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  // On disk at once: a run killed before its first chunk leaves a file that
+  // says it is a recording, cut short.
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
     fail(std::strerror(errno));
     return false;
   }
@@ -241,28 +225,87 @@ void Writer::fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  fold_period_ = 0;  // the calls go on unrecorded, into no fold
 }
 
-void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
+void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
+  const uint64_t had = size;
+  for (unsigned k = kMaxPeriod; k >= 1; --k) {  // the oldest first
+    const auto slot = static_cast<unsigned>((calls + period * uint64_t{kMaxPeriod} - k) % period);
+    last[(at + kMaxPeriod - k) % kMaxPeriod] = slots[slot];
+  }
+  size = static_cast<unsigned>(std::min<uint64_t>(kMaxPeriod, had + calls));
+}
+
+// A register call or tick that does not go on the fold at hand: the fold
+// ends, and the call starts another one where it asks what a call of the
+// history asked, else it is a record of its own.
+void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
-  ++calls_;
-  if (!is_block(call.kind)) {
-    if (pending_count_ > 0 && call.kind != Kind::OpenDriver && same_call(call, pending_)) {
-      ++pending_count_;
-      return;
+  if (fold_period_ != 0) flush_fold();
+  for (unsigned period = 1; period <= history_.size; ++period) {
+    const Slot& back = history_.back(period);
+    if (back.kind != slot.kind || back.a != slot.a || back.b != slot.b || back.c != slot.c) continue;
+    for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
+    fold_period_ = period;
+    fold_at_ = 1 % period;
+    fold_calls_ = 1;
+    fold_changes_ = 0;
+    fold_unchanged_ = 0;
+    fold_time_ = stamp(slot.kind, now_us);
+    if (slot.kind != Kind::WriteByte && slot.kind != Kind::WriteWord) {
+      const uint32_t change = static_cast<uint32_t>(slot.result) - static_cast<uint32_t>(fold_[0].result);
+      if (change == 0) {
+        ++fold_unchanged_;
+      } else {
+        fold_[0].result = slot.result;
+        fold_change(change);
+      }
     }
-    flush_pending();
-    pending_ = call;
-    pending_count_ = 1;
-    pending_time_ = stamp(call.kind, now_us);
     return;
   }
-  flush_pending();
-  if (block_bytes(call) > kMaxColumn / 2) {
-    fail("a block read too large to record");
-    return;
+  ++calls_;
+  Call call{.kind = slot.kind, .a = slot.a, .b = slot.b, .c = slot.c, .result = slot.result};
+  if (slot.kind == Kind::WriteByte || slot.kind == Kind::WriteWord) call.result = 0;
+  encode(call, stamp(slot.kind, now_us), nullptr);
+  history_.push(slot);
+  chunk_if_full();
+}
+
+// An answer of the fold changed: the calls with an answer left unchanged
+// before it and the change (zigzag), in the value column.
+void Writer::fold_change(uint32_t change) {
+  if (file_ == nullptr) return;
+  values_.varint(fold_unchanged_);
+  values_.varint((change << 1) ^ (0u - (change >> 31)));
+  fold_unchanged_ = 0;
+  ++fold_changes_;
+  if (values_.used >= kChunkBytes) {
+    flush_fold();
+    write_chunk();
   }
-  encode(call, 1, stamp(call.kind, now_us), block);
+}
+
+void Writer::flush_fold() {
+  if (fold_period_ == 0) return;
+  const unsigned period = fold_period_;
+  fold_period_ = 0;
+  calls_ += fold_calls_;
+  // The last tick answered in the fold is the tick the next tick record counts from.
+  for (unsigned k = 1; k <= period && k <= fold_calls_; ++k) {
+    const Slot& s = fold_[(fold_calls_ + period * 4 - k) % period];
+    if (s.kind == Kind::Tick) {
+      last_tick_ = s.result;
+      break;
+    }
+  }
+  records_.byte(static_cast<uint8_t>(Kind::Fold));
+  records_.byte(static_cast<uint8_t>(period));
+  records_.varint(fold_calls_);
+  records_.varint(fold_changes_);
+  put_time(fold_time_);
+  history_.after_fold(fold_, period, fold_calls_);
+  chunk_if_full();
 }
 
 // The clock costs more than a call on the bench: a record of a register
@@ -275,140 +318,168 @@ uint64_t Writer::stamp(Kind kind, uint64_t (*now_us)()) {
   return last_stamp_ = now_us();
 }
 
-void Writer::flush_pending() {
-  if (pending_count_ == 0) return;
-  const uint64_t count = pending_count_;
-  pending_count_ = 0;
-  encode(pending_, count, pending_time_, nullptr);
+void Writer::put_time(uint64_t time_us) {
+  times_.varint(time_us > last_time_ ? time_us - last_time_ : 0);
+  last_time_ = std::max(last_time_, time_us);
 }
 
-void Writer::encode(const Call& call, uint64_t count, uint64_t time_us, const void* block) {
-  std::vector<uint8_t>& r = records_;
+void Writer::chunk_if_full() {
+  if (records_.used >= kChunkBytes || times_.used >= kChunkBytes) write_chunk();
+}
+
+void Writer::add(const Call& call, const void* block, uint64_t (*now_us)()) {
+  if (file_ == nullptr) return;
+  if ((call.kind >= Kind::ReadByte && call.kind <= Kind::WriteWord) || call.kind == Kind::Tick) {
+    add_register(call.kind, call.a, call.b, call.c, call.result, now_us);
+    return;
+  }
+  ++calls_;
+  flush_fold();
+  history_.clear();
+  if (block_bytes(call) > kMaxColumn / 2) {
+    fail("a block read too large to record");
+    return;
+  }
+  encode(call, stamp(call.kind, now_us), block);
+  chunk_if_full();
+}
+
+void Writer::encode(const Call& call, uint64_t time_us, const void* block) {
+  Column& r = records_;
+  r.room(kRecordRoom + block_bytes(call));
   uint8_t tag = static_cast<uint8_t>(call.kind);
-  if (count > 1) tag |= kRunFlag;
   if (call.null && has_null(call.kind)) tag |= kNullFlag;
-  r.push_back(tag);
-  if (count > 1) put_varint(r, count);
+  r.byte(tag);
+  const auto u32 = [&r](int32_t v) { r.varint(static_cast<uint32_t>(v)); };
+  const auto signed32 = [&r](int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    r.varint((u << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u));
+  };
   switch (call.kind) {
     case Kind::OpenDriver:
-      put_signed(r, call.result);
+      signed32(call.result);
       if (!call.null)
-        for (int32_t v : call.table) put_signed(r, v);
+        for (int32_t v : call.table) signed32(v);
       break;
     case Kind::StartDriver:
-      put_signed(r, call.a);
-      put_signed(r, call.b);
-      put_signed(r, call.result);
-      if (!call.null) put_u32(r, call.out);
+      signed32(call.a);
+      signed32(call.b);
+      signed32(call.result);
+      if (!call.null) u32(call.out);
       break;
     case Kind::StopDriver:
-      put_u32(r, call.a);
-      put_signed(r, call.result);
+      u32(call.a);
+      signed32(call.result);
       break;
-    case Kind::CloseDriver: put_signed(r, call.result); break;
+    case Kind::CloseDriver: signed32(call.result); break;
     case Kind::ReadByte:
     case Kind::ReadWord:
-      put_u32(r, call.a);
-      put_u32(r, call.b);
-      put_u32(r, call.result);
+      u32(call.a);
+      u32(call.b);
+      u32(call.result);
       break;
     case Kind::WriteByte:
     case Kind::WriteWord:
-      put_u32(r, call.a);
-      put_u32(r, call.b);
-      put_u32(r, call.c);
+      u32(call.a);
+      u32(call.b);
+      u32(call.c);
       break;
     case Kind::ReadByteBlock:
     case Kind::ReadWordBlock: {
-      put_u32(r, call.a);
-      put_u32(r, call.b);
-      put_signed(r, call.c);
+      u32(call.a);
+      u32(call.b);
+      signed32(call.c);
       const size_t n = block_bytes(call);
-      const auto* bytes = static_cast<const uint8_t*>(block);
       if (call.kind == Kind::ReadByteBlock || n == 0) {
-        r.insert(r.end(), bytes, bytes + n);
+        if (n > 0) std::memcpy(r.bytes.data() + r.used, block, n);
+        r.used += n;
       } else {  // words little endian, whatever the machine
         const auto* words = static_cast<const uint16_t*>(block);
-        for (size_t i = 0; i < n / 2; ++i) put_le(r, words[i], 2);
+        for (size_t i = 0; i < n / 2; ++i) {
+          r.byte(static_cast<uint8_t>(words[i]));
+          r.byte(static_cast<uint8_t>(words[i] >> 8));
+        }
       }
       break;
     }
     case Kind::Tick:
-      put_signed(r, static_cast<int32_t>(static_cast<uint32_t>(call.result) - static_cast<uint32_t>(last_tick_)));
+      signed32(static_cast<int32_t>(static_cast<uint32_t>(call.result) - static_cast<uint32_t>(last_tick_)));
       last_tick_ = call.result;
       break;
-    case Kind::Signal:
-    case Kind::End: break;
+    default: break;
   }
-  put_varint(times_, time_us - last_time_);
-  last_time_ = time_us;
-  if (records_.size() >= kChunkBytes) write_chunk();
+  put_time(time_us);
 }
 
 void Writer::add_signal(int sig, const Call& during, uint64_t time_us, bool own) {
   if (file_ == nullptr) return;
-  flush_pending();
-  records_.push_back(static_cast<uint8_t>(Kind::Signal));
-  put_varint(records_, static_cast<uint32_t>(sig));
+  flush_fold();
+  history_.clear();
+  records_.byte(static_cast<uint8_t>(Kind::Signal));
+  records_.varint(static_cast<uint32_t>(sig));
   if (during.kind == Kind::Signal) {
-    records_.push_back(own ? kOwnSignal : kNoCall);
+    records_.byte(own ? kOwnSignal : kNoCall);
   } else {
-    records_.push_back(static_cast<uint8_t>(during.kind));
-    records_.push_back(during.null ? 1 : 0);
-    put_u32(records_, during.a);
-    put_u32(records_, during.b);
-    put_u32(records_, during.c);
+    records_.byte(static_cast<uint8_t>(during.kind));
+    records_.byte(during.null ? 1 : 0);
+    records_.varint(static_cast<uint32_t>(during.a));
+    records_.varint(static_cast<uint32_t>(during.b));
+    records_.varint(static_cast<uint32_t>(during.c));
   }
-  put_varint(times_, time_us > last_time_ ? time_us - last_time_ : 0);
-  last_time_ = std::max(last_time_, time_us);
+  put_time(time_us);
+  chunk_if_full();
 }
 
 void Writer::finish(uint64_t time_us) {
   if (file_ == nullptr) return;
-  flush_pending();
-  records_.push_back(static_cast<uint8_t>(Kind::End));
-  put_varint(records_, calls_);
-  put_varint(times_, time_us > last_time_ ? time_us - last_time_ : 0);
+  flush_fold();
+  records_.byte(static_cast<uint8_t>(Kind::End));
+  records_.varint(calls_);
+  put_time(time_us);
   write_chunk();
   if (file_ != nullptr && std::fclose(file_) != 0) error_ = std::strerror(errno);
   file_ = nullptr;
 }
 
+// The chunk: the three lengths, then the columns, compressed into one frame.
+// The buffers were made at open(): a chunk written as a signal ends the
+// program allocates nothing that is not there already.
 void Writer::write_chunk() {
-  if (file_ == nullptr || (records_.empty() && times_.empty())) return;
-  std::vector<uint8_t> chunk;
-  chunk.reserve(records_.size() + times_.size() + 20);
-  put_varint(chunk, records_.size());
-  put_varint(chunk, times_.size());
-  chunk.insert(chunk.end(), records_.begin(), records_.end());
-  chunk.insert(chunk.end(), times_.begin(), times_.end());
-  records_.clear();
-  times_.clear();
-#ifdef RECORD_ZLIB
-  uLongf bound = compressBound(static_cast<uLong>(chunk.size()));
-  out_.resize(bound);
-  if (compress2(out_.data(), &bound, chunk.data(), static_cast<uLong>(chunk.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    fail("the compressor failed");
+  if (file_ == nullptr || (records_.used == 0 && times_.used == 0 && values_.used == 0)) return;
+  uint8_t lengths[32];
+  size_t lengths_used = 0;
+  for (const size_t n : {records_.used, times_.used, values_.used}) {
+    uint64_t v = n;
+    for (; v >= 0x80; v >>= 7) lengths[lengths_used++] = static_cast<uint8_t>(v | 0x80);
+    lengths[lengths_used++] = static_cast<uint8_t>(v);
+  }
+  const size_t size = lengths_used + records_.used + times_.used + values_.used;
+  if (chunk_.size < size) {  // a large block read
+    chunk_.grow(size);
+    out_.grow(codec_->bound(size));
+  }
+  uint8_t* p = chunk_.data();
+  std::memcpy(p, lengths, lengths_used);
+  p += lengths_used;
+  for (const Column* c : {&records_, &times_, &values_}) {
+    if (c->used > 0) std::memcpy(p, c->bytes.data(), c->used);
+    p += c->used;
+  }
+  records_.used = times_.used = values_.used = 0;
+  std::string why;
+  const size_t n = codec_->compress(cctx_, chunk_.data(), size, out_.data(), out_.size, why);
+  if (n == 0) {
+    fail(why);
     return;
   }
-  const size_t n = bound;
-#else
-  out_.resize(ZSTD_compressBound(chunk.size()));
-  const size_t n = ZSTD_compress2(static_cast<ZSTD_CCtx*>(cctx_), out_.data(), out_.size(), chunk.data(), chunk.size());
-  if (ZSTD_isError(n)) {
-    fail(ZSTD_getErrorName(n));
-    return;
-  }
-#endif
   if (std::fwrite(out_.data(), 1, n, file_) != n || std::fflush(file_) != 0) fail(std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- Reader
 
 Reader::~Reader() {
-#ifndef RECORD_ZLIB
-  ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_));
-#endif
+  if (codec_ != nullptr) codec_->free_decompressor(dctx_);
+  if (in_ != nullptr) std::fclose(in_);
 }
 
 bool Reader::fault(ReadStatus status, const std::string& why) {
@@ -420,33 +491,70 @@ bool Reader::fault(ReadStatus status, const std::string& why) {
 }
 
 bool Reader::open_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
+  in_ = std::fopen(path.c_str(), "rb");
+  if (in_ == nullptr)
     return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(errno)) + ")");
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed)
-    return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(err)) + ")");
-  return open(std::move(bytes));
+  input_.clear();
+  pos_ = 0;
+  return open_header();
 }
 
 bool Reader::open(std::vector<uint8_t> file) {
-  file_ = std::move(file);
-  if (file_.size() < kHeaderSize || std::memcmp(file_.data(), kMagic, sizeof kMagic) != 0)
+  input_ = std::move(file);
+  pos_ = 0;
+  return open_header();
+}
+
+// More input after what is at hand: false at the end of the file (or of
+// the bytes given), or at a read error (read_error_ set).
+bool Reader::fill() {
+  if (in_ == nullptr || at_end_ || read_error_ != 0) return false;
+  input_.erase(input_.begin(), input_.begin() + static_cast<ptrdiff_t>(pos_));
+  pos_ = 0;
+  const size_t have = input_.size();
+  input_.resize(have + kInputBytes);
+  bool error = false;
+  const size_t n = read_some(in_, input_.data() + have, kInputBytes, error);
+  input_.resize(have + n);
+  if (error) read_error_ = errno != 0 ? errno : EIO;
+  if (n == 0) at_end_ = true;
+  return n > 0;
+}
+
+// Exactly n bytes at the reading position; false where the input ends first.
+bool Reader::take(size_t n, std::vector<uint8_t>& out) {
+  while (input_.size() - pos_ < n)
+    if (!fill()) return false;
+  out.assign(input_.begin() + static_cast<ptrdiff_t>(pos_), input_.begin() + static_cast<ptrdiff_t>(pos_ + n));
+  pos_ += n;
+  return true;
+}
+
+bool Reader::unreadable() {
+  return fault(ReadStatus::NotRecording, "cannot read the recording (" + std::string(std::strerror(read_error_)) + ")");
+}
+
+bool Reader::open_header() {
+  std::vector<uint8_t> head;
+  if (!take(kHeaderSize, head)) {
+    if (read_error_ != 0) return unreadable();
     return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  const auto version = static_cast<uint16_t>(get_le(&file_[8], 2));
-  const auto info_size = static_cast<uint32_t>(get_le(&file_[12], 4));
+  }
+  if (std::memcmp(head.data(), kMagic, sizeof kMagic) != 0)
+    return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  const auto version = static_cast<uint16_t>(get_le(&head[8], 2));
+  const auto info_size = static_cast<uint32_t>(get_le(&head[12], 4));
   if (version > kVersion)
     return fault(ReadStatus::NewerVersion, "a recording of format version " + std::to_string(version) +
                                                "; this program reads version " + std::to_string(kVersion));
-  if (version == 0 || info_size > kMaxInfo || info_size > file_.size() - kHeaderSize)
+  version_ = version;
+  std::vector<uint8_t> info;
+  if (version == 0 || info_size > kMaxInfo) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
+  if (!take(info_size, info)) {
+    if (read_error_ != 0) return unreadable();
     return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  const std::string text(file_.begin() + kHeaderSize, file_.begin() + kHeaderSize + info_size);
+  }
+  const std::string text(info.begin(), info.end());
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -455,14 +563,13 @@ bool Reader::open(std::vector<uint8_t> file) {
     if (eq != std::string::npos) info_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     at = end + 1;
   }
-  pos_ = kHeaderSize + info_size;
-  const auto flags = static_cast<uint16_t>(get_le(&file_[10], 2));
+  const auto flags = static_cast<uint16_t>(get_le(&head[10], 2));
   if ((flags & ~kFlagZlib) != 0) return fault(ReadStatus::NotRecording, "not a recording of driver calls");
-  zlib_ = (flags & kFlagZlib) != 0;
-#ifndef RECORD_ZLIB
-  dctx_ = ZSTD_createDCtx();
+  flags_ = flags;
+  codec_ = reading_codec(flags);
+  if (codec_ == nullptr) return true;  // said at the first chunk
+  dctx_ = codec_->new_decompressor();
   if (dctx_ == nullptr) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
-#endif
   return true;
 }
 
@@ -473,103 +580,152 @@ std::string Reader::info_value(const std::string& key) const {
 }
 
 // The next chunk: compressed on its own, so that a fault is found before
-// any of its calls is used.
+// any of its calls is used. Its two lengths come first and are checked
+// against the format's limit before anything is allocated for it; a frame
+// that holds more than they say is corrupted. The compressed bytes are
+// read as they are needed, so an endless file is read in bounded memory.
 bool Reader::load_chunk() {
   const std::string after = "after call " + std::to_string(calls_);
-  if (pos_ >= file_.size()) return fault(ReadStatus::CutShort, "the recording is cut short " + after);
-  chunk_.clear();
-  if (!(zlib_ ? inflate_chunk(after) : unzstd_chunk(after))) return false;
-  return split_chunk(after);
-}
-
-// One zlib stream, whose Adler-32 zlib verifies at its end.
-bool Reader::inflate_chunk(const std::string& after) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return fault(ReadStatus::Corrupted, "no memory for the decompressor");
-  const size_t rest = file_.size() - pos_;
-  z.next_in = file_.data() + pos_;
-  z.avail_in = static_cast<uInt>(std::min<size_t>(rest, 0xFFFFFFFFu));
-  size_t filled = 0;
-  int r = Z_OK;
-  while (r != Z_STREAM_END) {
-    if (chunk_.size() - filled < 16 * 1024) {
-      if (chunk_.size() > 2 * kMaxColumn) {
-        inflateEnd(&z);
-        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
+  const auto cut_short = [&] {
+    if (read_error_ != 0)
+      return fault(ReadStatus::CutShort,
+                   "cannot read the recording (" + std::string(std::strerror(read_error_)) + ") " + after);
+    return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+  };
+  const auto corrupted = [&](const std::string& why) {
+    return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
+  };
+  if (pos_ == input_.size() && !fill()) return cut_short();
+  if (codec_ == nullptr)
+    return fault(ReadStatus::NotRecording, std::string("a recording in ") + (flags_ == 0 ? "zstd" : "other") +
+                                               " chunks, which this build cannot read " + after);
+  codec_->restart(dctx_);
+  // Inflates into out[0, size) from filled on; Done, Corrupted, or More
+  // with the output full.
+  std::string why;
+  bool cut = false;
+  const auto inflate = [&](uint8_t* out, size_t size, size_t& filled) {
+    for (;;) {
+      const Inflated r = codec_->inflate(dctx_, input_.data(), input_.size(), pos_, out, size, filled, why);
+      if (r != Inflated::More || filled == size) return r;
+      if (pos_ == input_.size() && !fill()) {
+        cut = true;
+        return Inflated::More;
       }
-      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
     }
-    z.next_out = chunk_.data() + filled;
-    z.avail_out = static_cast<uInt>(chunk_.size() - filled);
-    r = inflate(&z, Z_NO_FLUSH);
-    filled = chunk_.size() - z.avail_out;
-    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR) {
-      const std::string why = z.msg != nullptr ? z.msg : "not a zlib stream";
-      inflateEnd(&z);
-      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + why + ")");
-    }
-    if (r == Z_BUF_ERROR && z.avail_in == 0) {
-      inflateEnd(&z);
-      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
-    }
-  }
-  pos_ += rest - z.avail_in;
-  inflateEnd(&z);
-  chunk_.resize(filled);
-  return true;
-}
-
-// One zstd frame, whose checksum zstd verifies at its end.
-bool Reader::unzstd_chunk(const std::string& after) {
-#ifdef RECORD_ZLIB
-  return fault(ReadStatus::NotRecording, "a recording in zstd chunks, which this build cannot read " + after);
-#else
-  auto* dctx = static_cast<ZSTD_DCtx*>(dctx_);
-  ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
-  ZSTD_inBuffer in{file_.data(), file_.size(), pos_};
-  size_t filled = 0;
+  };
+  // The lengths (two in version 1, three since): at most 10 bytes each.
+  const int columns = version_ >= 2 ? 3 : 2;
+  uint8_t head[30];
+  size_t head_filled = 0;
+  Inflated r = Inflated::More;
+  uint64_t length[3] = {};
+  bool bad = true;
   for (;;) {
-    if (chunk_.size() - filled < 16 * 1024) {
-      if (chunk_.size() > 2 * kMaxColumn)
-        return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (a chunk too large)");
-      chunk_.resize(std::max<size_t>(chunk_.size() * 2, 64 * 1024));
-    }
-    ZSTD_outBuffer out{chunk_.data(), chunk_.size(), filled};
-    const size_t r = ZSTD_decompressStream(dctx, &out, &in);
-    filled = out.pos;
-    if (ZSTD_isError(r))
-      return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (" + ZSTD_getErrorName(r) + ")");
-    if (r == 0) break;  // the frame is whole
-    if (in.pos == in.size && out.pos < out.size)
-      return fault(ReadStatus::CutShort, "the recording is cut short " + after);
+    r = inflate(head, head_filled + 1, head_filled);  // a byte at a time: no more than the lengths
+    if (r == Inflated::Corrupted) return corrupted(why);
+    if (cut) return cut_short();
+    Cursor lengths{head, 0, head_filled};
+    for (int i = 0; i < columns; ++i) length[i] = lengths.varint();
+    bad = lengths.bad;
+    if (!bad || r == Inflated::Done || head_filled == sizeof head) break;
   }
-  pos_ = in.pos;
-  chunk_.resize(filled);
-  return true;
-#endif
+  if (bad || length[0] > kMaxColumn || length[1] > kMaxColumn || length[2] > kMaxColumn)
+    return corrupted("chunk lengths");
+  const size_t size = head_filled + static_cast<size_t>(length[0] + length[1] + length[2]);
+  chunk_.resize(size);
+  std::memcpy(chunk_.data(), head, head_filled);
+  size_t filled = head_filled;
+  if (r != Inflated::Done) r = inflate(chunk_.data(), size, filled);
+  if (r == Inflated::Corrupted) return corrupted(why);
+  if (cut) return cut_short();
+  if (r != Inflated::Done) {  // the lengths are filled: the frame must end here
+    uint8_t spare = 0;
+    size_t more = 0;
+    r = inflate(&spare, 1, more);
+    if (r == Inflated::Corrupted) return corrupted(why);
+    if (more != 0) return corrupted("chunk lengths");
+    if (cut) return cut_short();
+  }
+  if (filled != size) return corrupted("chunk lengths");
+  return split_chunk(after);
 }
 
 bool Reader::split_chunk(const std::string& after) {
   Cursor c{chunk_.data(), 0, chunk_.size()};
   const uint64_t records = c.varint();
   const uint64_t times = c.varint();
-  if (c.bad || records > kMaxColumn || times > kMaxColumn || c.at + records + times != chunk_.size())
+  const uint64_t values = version_ >= 2 ? c.varint() : 0;
+  if (c.bad || records > kMaxColumn || times > kMaxColumn || values > kMaxColumn ||
+      c.at + records + times + values != chunk_.size())
     return fault(ReadStatus::Corrupted, "the recording is corrupted " + after + " (chunk lengths)");
   rec_ = c.at;
-  rec_end_ = time_ = rec_ + static_cast<size_t>(records);  // both within the chunk
-  time_end_ = time_ + static_cast<size_t>(times);
+  rec_end_ = time_ = rec_ + static_cast<size_t>(records);  // all within the chunk
+  time_end_ = value_ = time_ + static_cast<size_t>(times);
+  value_end_ = value_ + static_cast<size_t>(values);
   return true;
 }
 
 bool Reader::next(Record& record) {
   if (status_ != ReadStatus::Ok || ended_) return false;
+  if (fold_left_ > 0) return next_of_fold(record);
   while (rec_ == rec_end_) {
-    if (time_ != time_end_)
+    if (time_ != time_end_ || value_ != value_end_)
       return fault(ReadStatus::Corrupted,
-                   "the recording is corrupted after call " + std::to_string(calls_) + " (time stamps)");
+                   "the recording is corrupted after call " + std::to_string(calls_) + " (time stamps or answers)");
     if (!load_chunk()) return false;
   }
   return decode(record);
+}
+
+// The next change of the fold's answers from the value column.
+bool Reader::take_change() {
+  Cursor v{chunk_.data(), value_, value_end_};
+  unchanged_ = v.varint();
+  const uint64_t zigzag = v.varint();
+  if (v.bad || zigzag > 0xFFFFFFFFu || unchanged_ > fold_left_)
+    return fault(ReadStatus::Corrupted,
+                 "the recording is corrupted after call " + std::to_string(calls()) + " (a fold's answers)");
+  const auto u = static_cast<uint32_t>(zigzag);
+  change_ = (u >> 1) ^ (0u - (u & 1));
+  value_ = v.at;
+  --fold_changes_left_;
+  change_ready_ = true;
+  return true;
+}
+
+// The next call of the fold at hand, with its answer as changed.
+bool Reader::next_of_fold(Record& record) {
+  Slot& s = fold_[fold_at_];
+  const bool answers = s.kind != Kind::WriteByte && s.kind != Kind::WriteWord;
+  if (answers && change_ready_) {
+    if (unchanged_ == 0) {
+      if (!apply_change(s)) return false;
+    } else {
+      --unchanged_;
+    }
+  }
+  record = Record{};
+  record.call.kind = s.kind;
+  record.call.a = s.a;
+  record.call.b = s.b;
+  record.call.c = s.c;
+  record.call.result = s.result;
+  record.time_us = last_time_;
+  if (s.kind == Kind::Tick) last_tick_ = s.result;
+  if (++fold_at_ == fold_period_) fold_at_ = 0;
+  --fold_left_;
+  record.first = calls();
+  if (fold_left_ == 0) {
+    const uint64_t folded = fold_total_;
+    calls_ += folded;
+    fold_total_ = 0;
+    if (change_ready_ || fold_changes_left_ > 0)
+      return fault(ReadStatus::Corrupted,
+                   "the recording is corrupted after call " + std::to_string(calls_) + " (a fold's answers)");
+    history_.after_fold(fold_, fold_period_, folded);
+  }
+  return true;
 }
 
 bool Reader::decode(Record& record) {
@@ -590,7 +746,8 @@ bool Reader::decode(Record& record) {
     record.count = r.varint();
     if (record.count < 2 || record.count > kMaxCount) return corrupted("run length");
   }
-  if ((call.null && !has_null(kind)) || ((tag & kRunFlag) != 0 && (!is_call(kind) || is_block(kind))))
+  if ((call.null && !has_null(kind)) || ((tag & kRunFlag) != 0 && (!is_call(kind) || is_block(kind))) ||
+      (kind == Kind::Fold && tag != static_cast<uint8_t>(Kind::Fold)))
     return corrupted("record flags");
   switch (kind) {
     case Kind::OpenDriver:
@@ -657,6 +814,27 @@ bool Reader::decode(Record& record) {
       record.total = r.varint();
       record.count = 0;
       break;
+    case Kind::Fold: {
+      const uint8_t period = r.byte();
+      const uint64_t calls = r.varint();
+      const uint64_t changes = r.varint();
+      if (r.bad || period == 0 || period > history_.size || calls == 0 || calls > kMaxCount || changes > calls)
+        return corrupted("fold");
+      const uint64_t dt = t.varint();
+      if (t.bad) return corrupted("a record runs past its chunk");
+      rec_ = r.at;
+      time_ = t.at;
+      last_time_ += dt;
+      for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
+      fold_period_ = period;
+      fold_at_ = 0;
+      fold_left_ = calls;
+      fold_total_ = calls;
+      fold_changes_left_ = changes;
+      change_ready_ = false;
+      if (changes > 0 && !take_change()) return false;
+      return next_of_fold(record);
+    }
     default: return corrupted("unknown record");
   }
   const uint64_t dt = t.varint();
@@ -665,6 +843,11 @@ bool Reader::decode(Record& record) {
   rec_ = r.at;
   time_ = t.at;
   if (kind == Kind::Tick) last_tick_ = call.result;
+  if ((kind >= Kind::ReadByte && kind <= Kind::WriteWord) || kind == Kind::Tick) {
+    history_.push(Slot{kind, call.a, call.b, call.c, call.result});
+  } else {
+    history_.clear();
+  }
   last_time_ += dt;
   record.time_us = last_time_;
   calls_ += is_call(kind) ? record.count : 0;

@@ -12,26 +12,26 @@
 // its count. The last record is the end record with the number of calls.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace record {
 
+struct Codec;
+
 constexpr char kMagic[8] = {'R', 'E', 'G', 'I', 'O', 'R', 'E', 'C'};
-constexpr uint16_t kVersion = 1;
+constexpr uint16_t kVersion = 2;  // 1: no folds, no value column; still read
 constexpr size_t kHeaderSize = 16;
 constexpr uint32_t kMaxInfo = 64 * 1024;
 // Header flag: the chunks are zlib streams (the Windows library), not zstd frames.
 constexpr uint16_t kFlagZlib = 1;
-#ifdef RECORD_ZLIB
-constexpr uint16_t kChunkFlags = kFlagZlib;
-#else
-constexpr uint16_t kChunkFlags = 0;
-#endif
 // A chunk's columns are at most this long: a reader never holds more.
 constexpr uint64_t kMaxColumn = 256ull << 20;
 
@@ -56,6 +56,72 @@ enum class Kind : uint8_t {
   Tick = 10,
   Signal = 16,  // a signal came during a call or between calls
   End = 17,     // the program ended; `total` calls were made
+  Fold = 18,    // in the file alone: the pattern of the last calls, repeated
+};
+
+// A register call or tick as the folds hold it: what was asked and answered.
+struct Slot {
+  Kind kind = Kind::Tick;
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t c = 0;
+  int32_t result = 0;
+};
+constexpr int kMaxPeriod = 4;  // the longest pattern a fold repeats
+
+// The history of register calls that a fold repeats from; the writer and
+// the readers keep it alike.
+struct History {
+  Slot last[kMaxPeriod];  // last[(at - k) % kMaxPeriod]: the call k back (k >= 1)
+  unsigned at = 0;
+  unsigned size = 0;
+  void push(const Slot& s) {
+    last[at] = s;
+    at = (at + 1) % kMaxPeriod;
+    if (size < kMaxPeriod) ++size;
+  }
+  const Slot& back(unsigned k) const { return last[(at + kMaxPeriod - k) % kMaxPeriod]; }
+  void clear() { size = 0; }
+  // After a fold of `calls` calls of the pattern `slots` (period `period`,
+  // each slot with its last answer): the calls it ends with.
+  void after_fold(const Slot* slots, unsigned period, uint64_t calls);
+};
+
+// Bytes that are made once and not cleared: a page is touched when it is
+// written first.
+struct Buffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  uint8_t* data() { return bytes.get(); }
+  const uint8_t* data() const { return bytes.get(); }
+  // At least n bytes; what was there stays.
+  void grow(size_t n) {
+    if (n <= size) return;
+    std::unique_ptr<uint8_t[]> more(new uint8_t[n]);
+    if (size > 0) std::memcpy(more.get(), bytes.get(), size);
+    bytes = std::move(more);
+    size = n;
+  }
+};
+
+// A column of a chunk being written: bytes put at the end without a check
+// per byte; room() makes sure of the room for what follows.
+struct Column {
+  Buffer bytes;
+  size_t used = 0;
+  void room(size_t n) {
+    if (bytes.size - used < n) bytes.grow(std::max(bytes.size * 2, used + n));
+  }
+  void byte(uint8_t v) { bytes.data()[used++] = v; }
+  void varint(uint64_t v) {
+    uint8_t* p = bytes.data() + used;
+    while (v >= 0x80) {
+      *p++ = static_cast<uint8_t>(v | 0x80);
+      v >>= 7;
+    }
+    *p++ = static_cast<uint8_t>(v);
+    used = static_cast<size_t>(p - bytes.data());
+  }
 };
 
 constexpr int kSlots = 8;
@@ -96,10 +162,12 @@ const char* kind_name(Kind kind);
 
 // ---------------------------------------------------------------- writing
 
-// Writes a recording: runs of identical calls are folded as they come, a
-// chunk is compressed when it is full, the end record is written by
-// finish(). Every failure is kept in error() and ends the recording; the
-// caller goes on without it.
+// Writes a recording: the register calls and ticks are folded as they
+// come (a call that asks what the call one to four back asked starts a
+// fold that repeats that pattern; only the changes of its answers are
+// written), a chunk is compressed when it is full, the end record is
+// written by finish(). Every failure is kept in error() and ends the
+// recording; the caller goes on without it.
 class Writer {
  public:
   Writer() = default;
@@ -112,8 +180,41 @@ class Writer {
   bool active() const { return file_ != nullptr; }
   const std::string& error() const { return error_; }
 
-  // One call, made at time_us (microseconds since the recording began; taken
-  // only when the call starts a new record). Block reads pass their buffer.
+  // A register call or tick (kinds ReadByte to WriteWord, Tick): c is the
+  // value written, result the value read or the tick. now_us is read only
+  // where a record starts and its time is not taken from the one before.
+  [[gnu::always_inline]] void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result,
+                                           uint64_t (*now_us)()) {
+    if (fold_period_ != 0) [[likely]] {
+      Slot& s = fold_[fold_at_];
+      if (kind == s.kind && a == s.a && b == s.b && c == s.c) [[likely]] {
+        ++fold_calls_;
+        if (++fold_at_ == fold_period_) fold_at_ = 0;
+        if (kind == Kind::WriteByte || kind == Kind::WriteWord) return;
+        const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
+        if (change == 0) [[likely]] {
+          ++fold_unchanged_;
+          return;
+        }
+        s.result = result;
+        const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
+        if (fold_unchanged_ < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
+          uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
+          p[0] = static_cast<uint8_t>(fold_unchanged_);
+          p[1] = static_cast<uint8_t>(zigzag);
+          values_.used += 2;
+          fold_unchanged_ = 0;
+          ++fold_changes_;
+          return;
+        }
+        fold_change(change);
+        return;
+      }
+    }
+    add_register_slow(Slot{kind, a, b, c, result}, now_us);
+  }
+  // Any other call (control calls, block reads with their buffer); a
+  // register call or tick goes to add_register().
   void add(const Call& call, const void* block, uint64_t (*now_us)());
   // A signal during the call `during` (kind Signal: between calls; `own`:
   // one the program raised itself, which it raises again in a replay).
@@ -121,25 +222,39 @@ class Writer {
   // The end record, the last chunk, the file closed.
   void finish(uint64_t time_us);
   // Calls recorded so far.
-  uint64_t calls() const { return calls_; }
+  uint64_t calls() const { return calls_ + (fold_period_ != 0 ? fold_calls_ : 0); }
 
  private:
+  static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() writes it
+  void add_register_slow(const Slot& slot, uint64_t (*now_us)());
+  void fold_change(uint32_t change);
+  void flush_fold();
   uint64_t stamp(Kind kind, uint64_t (*now_us)());
-  void flush_pending();
-  void encode(const Call& call, uint64_t count, uint64_t time_us, const void* block);
+  void encode(const Call& call, uint64_t time_us, const void* block);
+  void put_time(uint64_t time_us);
+  void chunk_if_full();
   void write_chunk();
   void fail(const std::string& why);
 
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string error_;
+  const Codec* codec_ = nullptr;
   void* cctx_ = nullptr;
-  std::vector<uint8_t> records_;
-  std::vector<uint8_t> times_;
-  std::vector<uint8_t> out_;
-  Call pending_{};
-  uint64_t pending_count_ = 0;
-  uint64_t pending_time_ = 0;
+  Column records_, times_, values_;
+  Buffer chunk_;
+  Buffer out_;
+  History history_;
+  // The fold being written: its pattern, the slot of the next call, the
+  // calls so far, the changes written to the value column, and the calls
+  // with an answer (reads, ticks) unchanged since the last change.
+  Slot fold_[kMaxPeriod];
+  unsigned fold_period_ = 0;
+  unsigned fold_at_ = 0;
+  uint64_t fold_calls_ = 0;
+  uint64_t fold_changes_ = 0;
+  uint64_t fold_unchanged_ = 0;
+  uint64_t fold_time_ = 0;
   uint64_t last_stamp_ = 0;
   unsigned unstamped_ = 0;
   uint64_t last_time_ = 0;
@@ -185,23 +300,87 @@ class Reader {
   ReadStatus status() const { return status_; }
   // One line on what went wrong, e.g. "the recording is cut short after call 120".
   const std::string& what() const { return what_; }
-  uint64_t calls() const { return calls_; }
+  uint64_t calls() const { return calls_ + (fold_total_ - fold_left_); }
   bool ended() const { return ended_; }
+  bool in_fold() const { return fold_left_ > 0; }
+  // The replay's quick path inside a fold: the answer to a register call
+  // or tick that asks what the fold's next call asked. False where it asks
+  // anything else, or the call ends the fold: next() takes it then.
+  bool fold_answer(Kind kind, int32_t a, int32_t b, int32_t c, int32_t& result) {
+    if (fold_left_ <= 1) return false;
+    Slot& s = fold_[fold_at_];
+    if (kind != s.kind || a != s.a || b != s.b || c != s.c) return false;
+    if (change_ready_ && kind != Kind::WriteByte && kind != Kind::WriteWord) {
+      if (unchanged_ > 0) {
+        --unchanged_;
+      } else if (!apply_change(s)) {
+        return false;
+      }
+    }
+    result = s.result;
+    if (kind == Kind::Tick) last_tick_ = s.result;
+    if (++fold_at_ == fold_period_) fold_at_ = 0;
+    --fold_left_;
+    return true;
+  }
+  // True when the records read so far end a chunk: the next one reads more of the file.
+  bool at_chunk_end() const { return rec_ == rec_end_; }
 
  private:
+  bool open_header();
+  bool fill();
+  bool take(size_t n, std::vector<uint8_t>& out);
+  bool unreadable();
   bool load_chunk();
-  bool inflate_chunk(const std::string& after);
-  bool unzstd_chunk(const std::string& after);
   bool split_chunk(const std::string& after);
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
+  bool next_of_fold(Record& record);
+  // The change at hand to the slot's answer, and the next one read (two
+  // bytes, most of the time).
+  bool apply_change(Slot& slot) {
+    slot.result = static_cast<int32_t>(static_cast<uint32_t>(slot.result) + change_);
+    change_ready_ = false;
+    if (fold_changes_left_ == 0) return true;
+    const uint8_t* p = chunk_.data() + value_;
+    if (value_end_ - value_ >= 2 && p[0] < 0x80 && p[1] < 0x80 && p[0] <= fold_left_) [[likely]] {
+      unchanged_ = p[0];
+      change_ = (p[1] >> 1) ^ (0u - (p[1] & 1u));
+      value_ += 2;
+      --fold_changes_left_;
+      change_ready_ = true;
+      return true;
+    }
+    return take_change();
+  }
+  bool take_change();
 
-  std::vector<uint8_t> file_;
-  size_t pos_ = 0;  // next compressed byte
+  static constexpr size_t kInputBytes = 64 * 1024;
+  std::FILE* in_ = nullptr;     // the file read, or null: input_ holds it all
+  std::vector<uint8_t> input_;  // bytes of the file at hand
+  size_t pos_ = 0;              // the next of them
+  int read_error_ = 0;
+  bool at_end_ = false;
+  const Codec* codec_ = nullptr;  // null: chunks this build cannot read
+  uint16_t flags_ = 0;
   void* dctx_ = nullptr;
   std::vector<uint8_t> chunk_;
-  size_t rec_ = 0, rec_end_ = 0;    // record column in chunk_
-  size_t time_ = 0, time_end_ = 0;  // time column in chunk_
+  size_t rec_ = 0, rec_end_ = 0;      // record column in chunk_
+  size_t time_ = 0, time_end_ = 0;    // time column in chunk_
+  size_t value_ = 0, value_end_ = 0;  // value column in chunk_ (version 2)
+  uint16_t version_ = 0;
+  History history_;
+  // The fold being read: as the writer's, and the next change of an
+  // answer: after `unchanged` more calls with an answer, by `change`.
+  Slot fold_[kMaxPeriod];
+  unsigned fold_period_ = 0;
+  unsigned fold_at_ = 0;
+  uint64_t fold_left_ = 0;
+  uint64_t fold_total_ = 0;  // the calls of the fold; calls_ counts those before it
+  uint64_t fold_changes_left_ = 0;
+  bool change_ready_ = false;
+  uint64_t unchanged_ = 0;
+  uint32_t change_ = 0;
   std::vector<std::pair<std::string, std::string>> info_;
   ReadStatus status_ = ReadStatus::Ok;
   std::string what_;
@@ -209,7 +388,6 @@ class Reader {
   uint64_t last_time_ = 0;
   int32_t last_tick_ = 0;
   bool ended_ = false;
-  bool zlib_ = false;
 };
 
 }  // namespace record

@@ -31,9 +31,10 @@ struct State {
   bool started = false;
   bool broken = false;  // the reader failed: the next call cannot be answered
   record::Reader reader;
-  record::Record rec;   // the record that answers the next call
-  uint64_t left = 0;    // calls of rec still to answer
-  uint64_t number = 0;  // calls asked so far
+  record::Record rec;    // the record that answers the next call
+  uint64_t left = 0;     // calls of rec still to answer
+  bool used_up = false;  // rec is answered, and the reader is inside a fold
+  uint64_t number = 0;   // calls asked so far
   std::string path;
 };
 
@@ -78,8 +79,18 @@ void raise_signals_between() {
   }
 }
 
+// Inside a fold the reader answers the calls itself (fold_answer) and the
+// record at hand is left used up; a call it does not answer takes the next
+// record here.
+void take_record() {
+  if (!g.used_up) return;
+  g.used_up = false;
+  advance();
+}
+
 void at_exit() {
   ++g.number;
+  take_record();
   raise_signals_between();
   if (g.broken) bad_recording();
   if (g.rec.call.kind == Kind::End) return;
@@ -102,6 +113,7 @@ const record::Record& answer(const Call& asked) {
   if (!g.started) [[unlikely]]
     start();
   ++g.number;
+  take_record();
   raise_signals_between();
   for (;;) {
     if (g.broken) bad_recording();
@@ -120,7 +132,24 @@ const record::Record& answer(const Call& asked) {
 
 void done() {
   if (--g.left > 0) return;
+  if (g.reader.in_fold()) {
+    g.used_up = true;
+    return;
+  }
   advance();
+}
+
+// A register call or tick: inside a fold, answered by the reader alone.
+template <Kind kind>
+inline int32_t answer_register(int32_t a, int32_t b, int32_t c) {
+  int32_t result = 0;
+  if (g.used_up && g.reader.fold_answer(kind, a, b, c, result)) [[likely]] {
+    ++g.number;
+    return result;
+  }
+  result = answer(Call{.kind = kind, .a = a, .b = b, .c = c}).call.result;
+  done();
+  return result;
 }
 
 }  // namespace
@@ -154,25 +183,19 @@ REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
-  const int32_t result = answer(Call{.kind = Kind::ReadByte, .a = io_base, .b = offset}).call.result;
-  done();
-  return result;
+  return answer_register<Kind::ReadByte>(io_base, offset, 0);
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
-  answer(Call{.kind = Kind::WriteByte, .a = io_base, .b = offset, .c = value});
-  done();
+  answer_register<Kind::WriteByte>(io_base, offset, value);
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
-  const int32_t result = answer(Call{.kind = Kind::ReadWord, .a = io_base, .b = offset}).call.result;
-  done();
-  return result;
+  return answer_register<Kind::ReadWord>(io_base, offset, 0);
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
-  answer(Call{.kind = Kind::WriteWord, .a = io_base, .b = offset, .c = value});
-  done();
+  answer_register<Kind::WriteWord>(io_base, offset, value);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
@@ -192,7 +215,5 @@ REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int3
 }
 
 REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
-  const auto tick = static_cast<uint32_t>(answer(Call{.kind = Kind::Tick}).call.result);
-  done();
-  return tick;
+  return static_cast<uint32_t>(answer_register<Kind::Tick>(0, 0, 0));
 }

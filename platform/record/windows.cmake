@@ -4,9 +4,9 @@
 # its chunks as zlib streams (libz-mingw-w64-dev), linked in.
 # The static zlib, so that the DLL needs no other DLL than the system's.
 find_library(DAQ_ZLIB_STATIC NAMES libz.a REQUIRED)
-target_compile_definitions(recording PUBLIC RECORD_ZLIB)
+target_sources(recording PRIVATE codecs_windows.cpp input_windows.cpp)
 target_link_libraries(recording PUBLIC ${DAQ_ZLIB_STATIC})
-add_library(regio32_record SHARED record_driver.cpp)
+add_library(regio32_record SHARED record_driver.cpp record_windows.cpp)
 target_include_directories(regio32_record PRIVATE ${PROJECT_SOURCE_DIR}/platform/regio)
 target_link_libraries(regio32_record PRIVATE recording)
 set_target_properties(regio32_record PROPERTIES

@@ -63,6 +63,10 @@ const char* const kUsage =
     "                                     run the recorded program on the bench (BENCH, or REGIO_BENCH,\n"
     "                                     or its default bench) and list the first calls that the bench\n"
     "                                     answered otherwise\n"
+    "       ./daq replay [--compare [--bench BENCH]] RUN_FOLDER\n"
+    "                                     the same for every program of a run that ./daq check --record\n"
+    "                                     kept: its transcript and verdict again, or per program the\n"
+    "                                     first call that the bench answered otherwise\n"
     "\n"
     "programs:\n"
     "  sampling checks  vx424chk hm230chk vx412chk vx420chk vx416chk vx422chk vx414chk vx410chk vx428chk "
@@ -148,7 +152,7 @@ struct Setting {
                    testing_support::program_path("hm230diag") +
                    " ${bin}/hm230diag)\n"
                    "add_custom_target(hm230diag DEPENDS ${bin}/hm230diag)\n"
-                   "foreach(program vx424chk qai_panel daq_check " +
+                   "foreach(program vx424chk qai_panel daq_check regio32_record regio32_replay regio_replay " +
                    checked_programs_but_hm230diag() +
                    ")\n"
                    "  add_custom_command(OUTPUT ${bin}/${program}\n"
@@ -284,6 +288,28 @@ TEST(Daq, CheckHandsItsArgumentsToDaqCheck) {
   EXPECT_EQ(all.err, "") << "no build tool's chatter";
   const auto help = run(s.daq({"check", "--help"}));
   EXPECT_EQ(help.out, head + "arg=--help\nREGIO_BENCH=\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n");
+}
+
+// A run folder goes to daq_check as it is, to be replayed or compared; a
+// bench for the comparison reaches it as REGIO_BENCH, made absolute.
+TEST(Daq, ReplayOfARunFolderGoesToDaqCheck) {
+  const Setting s("run folder");
+  fs::create_directories(s.user / "records/2026-12-13_124500");
+  const std::string head = "uid=" + std::to_string(geteuid()) + " cwd=" + s.user.string() + "\n";
+  const auto replay = run(s.daq({"replay", "records/2026-12-13_124500"}));
+  EXPECT_EQ(replay.out, head + "arg=--replay\narg=records/2026-12-13_124500\n" +
+                            "REGIO_BENCH=\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n");
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  const auto compare = run(s.daq({"replay", "--compare", "--bench", "rack.toml", "records/2026-12-13_124500"}));
+  EXPECT_EQ(compare.out, head + "arg=--compare\narg=records/2026-12-13_124500\n" + "REGIO_BENCH=" +
+                             (s.user / "rack.toml").string() + "\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n");
+  EXPECT_EQ(compare.status, 0) << compare.err;
+  const auto extra = run(s.daq({"replay", "records/2026-12-13_124500", "hm230diag"}));
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.err, kUsage);
+  const auto recorded = run(s.daq({"check", "--record", "--log", "records", "all"}));
+  EXPECT_EQ(recorded.out, head + "arg=--record\narg=--log\narg=records\narg=all\n" +
+                              "REGIO_BENCH=\nREGIO_TRACE=\nQAI8_UNITS=\nQAO4_UNITS=\n");
 }
 
 // The packages are asked for once: later runs with the same list find the

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace daq_check {
@@ -64,13 +65,18 @@ struct Run {
   double seconds = 0;
 };
 
+// Variables set for a program, over daq_check's own.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs a program with daq_check's standard input and error, copying its
-// output to ours as it comes, with REGIO_TRACE set to `trace` (empty: unset).
-// Past the deadline (seconds) or on Ctrl-C the program and every process it
+// output to ours as it comes (unless `show` is false), with REGIO_TRACE set
+// to `trace` (empty: unset) and the variables of `env` set over ours. Past
+// the deadline (seconds) or on Ctrl-C the program and every process it
 // started are interrupted as Ctrl-C would interrupt them; what still runs
 // some seconds later is ended. The run is over when the program has ended,
 // even if a process it left behind still holds its output.
-Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace);
+Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace,
+                const Environment& env = {}, bool show = true);
 
 // From here on Ctrl-C (and SIGTERM and SIGHUP on Linux, the console's close
 // on Windows) stops the running program, not daq_check.

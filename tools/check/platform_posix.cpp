@@ -71,7 +71,8 @@ namespace {
 // In the child, between fork and exec: its own process group (so that a
 // deadline reaches whatever it starts), the signals as a program finds them,
 // the environment the programs get.
-[[noreturn]] void exec_program(const std::vector<std::string>& argv, const std::string& trace, int out) {
+[[noreturn]] void exec_program(const std::vector<std::string>& argv, const std::string& trace, const Environment& env,
+                               int out) {
   setpgid(0, 0);
   for (const int s : kEndingSignals) signal(s, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
@@ -82,6 +83,7 @@ namespace {
     if (name != "REGIO_TRACE") setenv(name.c_str(), value.c_str(), 1);
   }
   if (!trace.empty()) setenv("REGIO_TRACE", trace.c_str(), 1);
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   dup2(out, STDOUT_FILENO);
   if (out != STDOUT_FILENO) close(out);
   std::vector<char*> args;
@@ -94,19 +96,20 @@ namespace {
 
 // What the pipe holds now, without waiting: for a program that has ended
 // while something it left behind may still write (at most a few chunks more).
-void drain(int fd, Run& r, char* chunk, size_t size) {
+void drain(int fd, Run& r, char* chunk, size_t size, bool show) {
   for (int i = 0; i < 64; ++i) {
     const ssize_t n = read(fd, chunk, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     r.out.append(chunk, static_cast<size_t>(n));
-    std::fwrite(chunk, 1, static_cast<size_t>(n), stdout);
+    if (show) std::fwrite(chunk, 1, static_cast<size_t>(n), stdout);
   }
 }
 
 }  // namespace
 
-Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace) {
+Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace, const Environment& env,
+                bool show) {
   using clock = std::chrono::steady_clock;
   Run r;
   const clock::time_point begin = clock::now();
@@ -129,7 +132,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
   }
   if (pid == 0) {
     close(fds[0]);
-    exec_program(argv, trace, fds[1]);
+    exec_program(argv, trace, env, fds[1]);
   }
   setpgid(pid, pid);  // as the child does: whichever comes first
   close(fds[1]);
@@ -143,7 +146,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
   for (;;) {
     const pid_t ended = waitpid(pid, &wstatus, WNOHANG);
     if (ended == pid) {
-      if (open) drain(fds[0], r, chunk, sizeof chunk);
+      if (open) drain(fds[0], r, chunk, sizeof chunk, show);
       // stopped: what it left behind in its group goes with it
       if (kill_at) kill(-pid, SIGKILL);
       break;
@@ -173,6 +176,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
       continue;
     }
     r.out.append(chunk, static_cast<size_t>(n));
+    if (!show) continue;
     std::fwrite(chunk, 1, static_cast<size_t>(n), stdout);
     std::fflush(stdout);
   }

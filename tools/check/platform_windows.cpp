@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform.h"
@@ -26,15 +27,14 @@ BOOL WINAPI on_console_event(DWORD event) {
   return TRUE;
 }
 
+// A variable set to another value (empty: unset) for a while.
 class Aside {
  public:
-  explicit Aside(const char* name) : name_(name) {
+  explicit Aside(const char* name, const char* value = "") : name_(name) {
     if (const char* v = std::getenv(name)) value_ = v;
-    _putenv_s(name, "");
+    _putenv_s(name, value);
   }
-  ~Aside() {
-    if (value_) _putenv_s(name_, value_->c_str());
-  }
+  ~Aside() { _putenv_s(name_, value_ ? value_->c_str() : ""); }
   Aside(const Aside&) = delete;
   Aside& operator=(const Aside&) = delete;
 
@@ -78,7 +78,8 @@ std::string quoted(const std::string& arg) {
 
 Probe probe_boards() {
   Probe probe;
-  const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE");
+  // a recording Regio32.dll installed for good records the programs, not this look
+  const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE"), record("REGIO_RECORD", "off");
   const HMODULE lib = LoadLibraryA("Regio32.dll");
   if (lib == nullptr) {
     const DWORD error = GetLastError();
@@ -112,19 +113,20 @@ namespace {
 
 // What the pipe holds now, without waiting: for a program that has ended
 // while something it left behind may still write.
-void drain(HANDLE pipe, Run& r, char* chunk, DWORD size) {
+void drain(HANDLE pipe, Run& r, char* chunk, DWORD size, bool show) {
   for (int i = 0; i < 64; ++i) {
     DWORD avail = 0, n = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) || avail == 0) return;
     if (!ReadFile(pipe, chunk, avail < size ? avail : size, &n, nullptr) || n == 0) return;
     r.out.append(chunk, n);
-    std::fwrite(chunk, 1, n, stdout);
+    if (show) std::fwrite(chunk, 1, n, stdout);
   }
 }
 
 }  // namespace
 
-Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace) {
+Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace, const Environment& env,
+                bool show) {
   using clock = std::chrono::steady_clock;
   Run r;
   const clock::time_point begin = clock::now();
@@ -147,10 +149,16 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
   _putenv_s("REGIO_TRACE", trace.c_str());  // empty: unset
   PROCESS_INFORMATION pi{};
   std::fflush(stdout);
+  // the program inherits our environment with its own variables set, ours
+  // put back once it has started
+  std::vector<std::unique_ptr<Aside>> set;
+  for (const auto& [name, value] : env) set.push_back(std::make_unique<Aside>(name.c_str(), value.c_str()));
   // the program shares our console: Ctrl-C reaches it as it reaches us; it
   // and what it starts are one job, ended together
-  if (!CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
-                      &pi)) {
+  const BOOL started = CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                      nullptr, nullptr, &si, &pi);
+  set.clear();
+  if (!started) {
     std::fprintf(stderr, "daq_check: cannot start %s (error %lu)\n", argv[0].c_str(), GetLastError());
     CloseHandle(read_end);
     CloseHandle(write_end);
@@ -174,7 +182,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
   char chunk[65536];
   for (;;) {
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
-      drain(read_end, r, chunk, sizeof chunk);
+      drain(read_end, r, chunk, sizeof chunk, show);
       // stopped: what it left behind in its job goes with it
       if (kill_at && job != nullptr) TerminateJobObject(job, 3);
       break;
@@ -210,6 +218,7 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
     DWORD n = 0;
     if (!ReadFile(read_end, chunk, avail < sizeof chunk ? avail : sizeof chunk, &n, nullptr) || n == 0) continue;
     r.out.append(chunk, n);
+    if (!show) continue;
     std::fwrite(chunk, 1, n, stdout);
     std::fflush(stdout);
   }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "recorded_run.h"
+
 namespace daq_check {
 
 namespace {
@@ -36,6 +38,20 @@ std::string xml(std::string_view text, bool attribute) {
   return s;
 }
 
+bool has_recording(const Job& job) { return !job.recording.empty() && !job.recording_missing; }
+
+// The body of a failure or error: the recording that shows it, and the
+// command that replays it.
+std::string evidence(const Job& job) {
+  if (!has_recording(job)) return "";
+  return xml("recording: " + job.recording + "\nreplay: " + replay_command(job.recording), false);
+}
+
+// The end of an element whose attributes are written: its body, if any.
+std::string closed(const char* name, const std::string& body) {
+  return body.empty() ? "/>" : ">" + body + "</" + name + ">";
+}
+
 std::string base_text(const BoardOutcome& o) { return o.io_base < 0 ? "-" : hex(o.io_base); }
 
 std::string board_name(const BoardOutcome& o, size_t index) {
@@ -50,6 +66,7 @@ std::string board_name(const BoardOutcome& o, size_t index) {
 
 struct CsvRow {
   std::string time{}, label{}, slot{}, switch_set{}, model{}, check{}, value{}, expected{}, result{};
+  std::string recording{}, replay{};  // a recorded run's, on the rows of a check abnormal or a board not checked
 };
 
 struct CsvColumn {
@@ -62,7 +79,8 @@ constexpr CsvColumn kCsvColumns[] = {
     {.head = "slot", .field = &CsvRow::slot},     {.head = "switch", .field = &CsvRow::switch_set},
     {.head = "model", .field = &CsvRow::model},   {.head = "check", .field = &CsvRow::check},
     {.head = "value", .field = &CsvRow::value},   {.head = "expected", .field = &CsvRow::expected},
-    {.head = "result", .field = &CsvRow::result},
+    {.head = "result", .field = &CsvRow::result}, {.head = "recording", .field = &CsvRow::recording},
+    {.head = "replay", .field = &CsvRow::replay},
 };
 
 std::string csv_field(const std::string& text) {
@@ -100,13 +118,6 @@ bool put_file(const std::string& path, std::string_view text, bool append, std::
   }
   if (full) return true;
   why = reason(error);
-  return false;
-}
-
-bool write_record(const std::string& path, std::string_view text, bool append = false) {
-  std::string why;
-  if (put_file(path, text, append, why)) return true;
-  std::fprintf(stderr, "daq_check: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
 
@@ -258,6 +269,13 @@ std::string choose_history(const std::string& dir, std::string& note, std::vecto
 
 }  // namespace
 
+bool write_record(const std::string& path, std::string_view text, bool append) {
+  std::string why;
+  if (put_file(path, text, append, why)) return true;
+  std::fprintf(stderr, "daq_check: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
 std::string csv_head() {
   std::string head;
   for (const CsvColumn& c : kCsvColumns) head += (head.empty() ? "" : ",") + std::string(c.head);
@@ -273,17 +291,23 @@ std::string csv_rows(const std::string& started, const std::vector<Job>& jobs, c
                  .slot = o.slot < 0 ? "" : std::to_string(o.slot),
                  .switch_set = o.switch_set,
                  .model = o.model};
+      const auto name_recording = [&](bool failed) {
+        row.recording = failed && has_recording(job) ? job.recording : "";
+        row.replay = row.recording.empty() ? "" : replay_command(job.recording);
+      };
       for (const verdict::Check& k : o.checks) {
         row.check = k.name;
         row.value = k.value;
         row.expected = k.expected;
         row.result = result_text(k.result);
+        name_recording(k.result == verdict::Result::Abnormal);
         rows += csv_line(row);
       }
       if (o.outcome == Outcome::NotChecked) {
         row.check = "checked";
         row.value = row.expected = "";
         row.result = "not checked";
+        name_recording(true);
         rows += csv_line(row);
       }
     }
@@ -319,8 +343,8 @@ std::string junit(const std::vector<Job>& jobs) {
         if (k.result == verdict::Result::Abnormal) {
           ++failures;
           cases += "<failure message=\"" +
-                   xml(k.label + ": " + k.value + (k.expected.empty() ? "" : ", expected " + k.expected), true) +
-                   "\"/>";
+                   xml(k.label + ": " + k.value + (k.expected.empty() ? "" : ", expected " + k.expected), true) + "\"" +
+                   closed("failure", evidence(job));
         }
         cases += out() + "</testcase>\n";
       }
@@ -328,8 +352,8 @@ std::string junit(const std::vector<Job>& jobs) {
         ++tests;
         ++errors;
         cases += "    <testcase classname=\"" + xml(classname, true) + "\" name=\"" +
-                 xml("checked (" + name + ")", true) + "\"><error message=\"" + xml(o.not_checked, true) + "\"/>" +
-                 out() + "</testcase>\n";
+                 xml("checked (" + name + ")", true) + "\"><error message=\"" + xml(o.not_checked, true) + "\"" +
+                 closed("error", evidence(job)) + out() + "</testcase>\n";
       }
     }
     if (!job.ran) {
@@ -346,7 +370,7 @@ std::string junit(const std::vector<Job>& jobs) {
       ++tests;
       ++errors;
       cases += "    <testcase classname=\"" + xml(job.name, true) + "\" name=\"boards checked\"><error message=\"" +
-               xml(why, true) + "\"/></testcase>\n";
+               xml(why, true) + "\"" + closed("error", evidence(job)) + "</testcase>\n";
     }
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", job.run.seconds);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plan.h"
@@ -34,6 +35,10 @@ bool prepare_records(Records& r, std::vector<Named> inputs, std::vector<Named> w
 
 // When the run is over. Names on standard error every record not written.
 bool write_records(const Records& r, const Context& c, const std::vector<Job>& jobs);
+
+// Writes (or appends) a file whole and says whether every byte reached it;
+// names on standard error a file not written, with the reason.
+bool write_record(const std::string& path, std::string_view text, bool append = false);
 
 // The report and the history's rows and header.
 std::string junit(const std::vector<Job>& jobs);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "recorded_run.h"
+
 namespace daq_check {
 
 namespace {
@@ -34,6 +36,21 @@ std::string cell(const std::string& text, size_t width) {
 
 std::string slot_text(const BoardOutcome& o) { return o.slot < 0 ? "-" : std::to_string(o.slot); }
 std::string base_text(const BoardOutcome& o) { return o.io_base < 0 ? "-" : hex(o.io_base); }
+
+constexpr int kInterruptStatus = 128 + 2;  // ended by SIGINT
+
+// What the program runs with: the recording driver, the replay driver, or
+// neither.
+Environment environment(const Context& c, Job& job) {
+  switch (c.mode) {
+    case Mode::Check: return unrecorded_environment();
+    case Mode::Record:
+      job.recording = recording_path(c.recordings, job.name);
+      return recording_environment(job.recording);
+    case Mode::Replay: job.recording = recording_path(c.recordings, job.name); return replay_environment(job.recording);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -69,7 +86,11 @@ void run_job(Context& c, Job& job) {
   c.transcript += head + boards + "\n";
   job.timestamp = local_time(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
   job.ran = true;
-  job.run = run_program({job.path}, c.deadline, job.trace);
+  job.run = run_program({job.path}, c.deadline, job.trace, environment(c, job));
+  if (c.mode == Mode::Record) job.recording_missing = !recording_written(job.recording);
+  // a replay raises the deadline's interrupt where the recorded run took it
+  if (c.mode == Mode::Replay && job.stopped_at_deadline && job.run.status == kInterruptStatus && !job.run.interrupted)
+    job.run.deadline = true;
   const std::string out = console_to_utf8(job.run.out);
   c.transcript += out;
   job.report = verdict::read_output(out);
@@ -184,6 +205,12 @@ void summarize(Context& c, const Job& job) {
   }
   for (const std::string& p : job.problems) s += "problem: " + p + "\n";
   if (c.trace_per_program && !job.trace.empty()) s += "trace: " + job.trace + "\n";
+  // a recording never changes the verdict; one not written is named
+  if (job.recording_missing) {
+    s += "recording not written: " + job.recording + "\n";
+  } else if (!job.recording.empty() && job.outcome != Outcome::Pass) {
+    s += "recording: " + job.recording + "\nreplay: " + replay_command(job.recording) + "\n";
+  }
   say(c, s);
 }
 

@@ -13,7 +13,13 @@ namespace daq_check {
 
 constexpr double kDefaultDeadline = 600;  // seconds per program
 
+// A run as it is checked at a station, recorded, or replayed from the
+// recordings of a recorded run.
+enum class Mode { Check, Record, Replay };
+
 struct Context {
+  Mode mode = Mode::Check;
+  std::string recordings;  // Record, Replay: the folder of the recordings
   Station station;
   double deadline = kDefaultDeadline;
   std::string summary, transcript;  // for the records (UTF-8)

@@ -3,9 +3,16 @@
 //   regio_replay --info FILE                the recorded program's name, then its arguments, one a line
 //   regio_replay --dump [--numbers] [--times] FILE
 //                                           every record as a line of the trace's format
+//   regio_replay --same FILE PROGRAM [ARGS...]
+//                                           nothing when FILE records PROGRAM with these
+//                                           arguments; else one line, and the replay's
+//                                           departure status 97
 //   regio_replay --diff [--max N] RECORDED OTHER
 //                                           the calls where OTHER (a run of the same program on the
 //                                           bench) was answered otherwise than RECORDED
+//
+// The dump reads as it writes, so that a recording that grows (a pipe, a
+// device) is shown as it comes, in bounded memory.
 //
 // Exit status: 0; --diff 1 when an answer differs or the program went
 // another way; 98 when a recording cannot be read to its end (one line on
@@ -31,6 +38,7 @@ int usage() {
   std::fputs(
       "usage: regio_replay --info FILE\n"
       "       regio_replay --dump [--numbers] [--times] FILE\n"
+      "       regio_replay --same FILE PROGRAM [ARGS...]\n"
       "       regio_replay --diff [--max N] RECORDED OTHER\n",
       stderr);
   return kUsage;
@@ -98,15 +106,38 @@ int dump(int argc, char** argv) {
   Reader reader;
   if (!reader.open_file(path)) return unreadable(path, reader);
   for (const auto& [key, value] : reader.info()) std::printf("# %s=%s\n", key.c_str(), value.c_str());
-  Record r;
-  while (reader.next(r)) {
-    if (numbers) std::printf("%llu: ", static_cast<unsigned long long>(r.first));
+  // Identical calls in a row are one line (the recording holds them as
+  // runs and folds).
+  Record r, line;
+  bool held = false;
+  const auto print = [&](const Record& x) {
+    if (numbers) std::printf("%llu: ", static_cast<unsigned long long>(x.first));
     if (times)
-      std::printf("[%llu.%06llu] ", static_cast<unsigned long long>(r.time_us / 1'000'000),
-                  static_cast<unsigned long long>(r.time_us % 1'000'000));
-    std::printf("%s\n", record_line(r).c_str());
-    if (r.block != nullptr && r.signal == 0) print_block(r);
+      std::printf("[%llu.%06llu] ", static_cast<unsigned long long>(x.time_us / 1'000'000),
+                  static_cast<unsigned long long>(x.time_us % 1'000'000));
+    std::printf("%s\n", record_line(x).c_str());
+    if (x.block != nullptr && x.signal == 0) print_block(x);
+  };
+  // A call that a run can hold: no signal, no end, no block read.
+  const auto foldable = [](const Record& x) {
+    return x.signal == 0 && x.call.kind <= Kind::Tick && x.call.kind != Kind::ReadByteBlock &&
+           x.call.kind != Kind::ReadWordBlock;
+  };
+  while (reader.next(r)) {
+    if (held && foldable(r) && record::same_call(line.call, r.call)) {
+      line.count += r.count;
+    } else {
+      if (held) print(line);
+      held = foldable(r);
+      if (held) {
+        line = r;
+      } else {
+        print(r);
+      }
+    }
+    if (reader.at_chunk_end()) std::fflush(stdout);
   }
+  if (held) print(line);
   if (!reader.ended()) return unreadable(path, reader);
   return 0;
 }
@@ -119,6 +150,23 @@ int info(int argc, char** argv) {
   for (const auto& [key, value] : reader.info())
     if (key == "arg") std::printf("%s\n", value.c_str());
   return 0;
+}
+
+// The program and arguments of a replay against the recording's: another
+// program or other arguments can only depart from it.
+int same(int argc, char** argv) {
+  if (argc < 2) return usage();
+  Reader reader;
+  if (!reader.open_file(argv[0])) return unreadable(argv[0], reader);
+  std::string recorded = reader.info_value("program");
+  for (const auto& [key, value] : reader.info())
+    if (key == "arg") recorded += " " + value;
+  std::string asked = argv[1];
+  asked = asked.substr(asked.rfind('/') + 1);
+  for (int i = 2; i < argc; ++i) asked += std::string(" ") + argv[i];
+  if (asked == recorded) return 0;
+  std::fprintf(stderr, "regio_replay: %s: recorded %s, asked %s\n", argv[0], recorded.c_str(), asked.c_str());
+  return record::kExitDeparture;
 }
 
 // A recording read call by call: the record at hand and how many of its
@@ -183,6 +231,14 @@ int diff(int argc, char** argv) {
   Record& b = sides[1].rec;
   uint64_t call = 1, differing = 0, reported = 0;
   bool apart = false;
+  // Differing answers to the same request in a row are one line.
+  std::string held;  // "ReadByte(...): recorded X, bench Y"
+  uint64_t held_first = 0, held_count = 0;
+  const auto report_held = [&] {
+    if (held_count > 0 && reported++ < max)
+      std::printf("%s: %s\n", calls_text(held_first, held_count).c_str(), held.c_str());
+    held_count = 0;
+  };
   for (;;) {
     const bool a_end = a.call.kind == Kind::End, b_end = b.call.kind == Kind::End;
     if (a_end && b_end) break;
@@ -193,6 +249,7 @@ int diff(int argc, char** argv) {
           if (!s.next()) return unreadable(paths[&s - sides], s.reader);
         continue;
       }
+      report_held();
       std::printf("call %llu: the program went another way: recorded %s, on the bench %s\n",
                   static_cast<unsigned long long>(call), record_line(a).c_str(), record_line(b).c_str());
       apart = true;
@@ -201,11 +258,17 @@ int diff(int argc, char** argv) {
     const uint64_t k = std::min(sides[0].left, sides[1].left);
     if (!record::same_call(a.call, b.call)) {
       differing += k;
-      if (reported++ < max)
-        std::printf("%s: %s: recorded %s, bench %s\n", calls_text(call, k).c_str(),
-                    record::request_text(a.call).c_str(), answer_text(a.call).c_str(), answer_text(b.call).c_str());
+      const std::string text =
+          record::request_text(a.call) + ": recorded " + answer_text(a.call) + ", bench " + answer_text(b.call);
+      if (held_count > 0 && (text != held || held_first + held_count != call)) report_held();
+      if (held_count == 0) {
+        held = text;
+        held_first = call;
+      }
+      held_count += k;
     } else if (const size_t at = block_difference(a, b); at != std::string::npos) {
       differing += k;
+      report_held();
       if (reported++ < max)
         std::printf("call %llu: %s: element %zu: recorded %s, bench %s\n", static_cast<unsigned long long>(call),
                     record::request_text(a.call).c_str(), at, element(a, at).c_str(), element(b, at).c_str());
@@ -216,6 +279,7 @@ int diff(int argc, char** argv) {
       if (s.left == 0 && !s.next()) return unreadable(paths[&s - sides], s.reader);
     }
   }
+  report_held();
   if (reported > max) std::printf("... and %llu more\n", static_cast<unsigned long long>(reported - max));
   std::printf("%llu calls compared, %llu answered otherwise%s\n", static_cast<unsigned long long>(call - 1),
               static_cast<unsigned long long>(differing), apart ? ", then the program went another way" : "");
@@ -230,5 +294,6 @@ int main(int argc, char** argv) {
   if (command == "--info") return info(argc - 2, argv + 2);
   if (command == "--dump") return dump(argc - 2, argv + 2);
   if (command == "--diff") return diff(argc - 2, argv + 2);
+  if (command == "--same") return same(argc - 2, argv + 2);
   return usage();
 }

@@ -4,7 +4,14 @@
 //   open  start:SLOT  stop  close  tick
 //   rb:OFF  rw:OFF  wb:OFF:VALUE  ww:OFF:VALUE  bb:OFF:COUNT  bw:OFF:COUNT
 //   catch (SIGINT prints "caught" and the program goes on)  raise (SIGINT now)
+//   aab:N (N times ReadByte 0x07, ReadByte 0x07, ReadByte 0x05: a pattern
+//   that starts a short fold every few calls)
+//   kill:SIG (the signal SIG sent to itself, SIGKILL too)  note:TEXT (nothing: a long
+//   argument makes a long header)
 // Offsets and values are C numbers (0x07); the board is the last one started.
+#include <signal.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +56,15 @@ int main(int argc, char** argv) {
       std::signal(SIGINT, on_sigint);
     } else if (op == "raise") {
       std::raise(SIGINT);
+    } else if (op == "aab") {
+      const long n = number(at);
+      unsigned sum = 0;
+      for (long k = 0; k < n; ++k)
+        sum += static_cast<unsigned>(ReadByte(io_base, 7) + ReadByte(io_base, 7) + ReadByte(io_base, 5));
+      std::printf("aab %u\n", sum);
+    } else if (op == "kill") {
+      kill(getpid(), static_cast<int>(number(at)));
+    } else if (op == "note") {
     } else if (op == "tick") {
       std::printf("tick %u\n", Regio_Tick_ms());
     } else if (op == "rb" || op == "rw") {

@@ -5,13 +5,23 @@
 // shows in the comparison at the first call it changes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zstd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_list.h"
@@ -163,6 +173,23 @@ TEST(Record, ARecordingThatCannotBeWrittenLeavesTheRunAsItIs) {
                          "unrecorded\n");
 }
 
+// Switched off (the library left in front of the real one for good): the
+// program runs as without it, and no recording appears anywhere, not even
+// under the default name in the working folder.
+TEST(Record, SwitchedOffRecordsNothing) {
+  const std::string folder = new_file("off");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const Launch launch{.program = "vx412diag", .cwd = folder};
+  const ts::Run plain = run(launch);
+  Launch off = recorded(launch, "off");
+  const ts::Run rec = run(off);
+  EXPECT_EQ(rec.out, plain.out);
+  EXPECT_EQ(rec.status, plain.status);
+  EXPECT_EQ(rec.trace, plain.trace);
+  EXPECT_EQ(rec.err, "");
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 // ------------------------------------------------ the probe program
 
 const std::string kProbeBench = "[[board]]\nslot = 0\nmodel = \"VX-424\"\n";
@@ -293,10 +320,10 @@ const Damage kDamages[] = {
     {"a_newer_version",
      [](const std::string& b) {
        std::string c = b;
-       c[8] = 2;
+       c[8] = 3;
        return c;
      },
-     "a recording of format version 2; this program reads version 1"},
+     "a recording of format version 3; this program reads version 2"},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
@@ -397,6 +424,269 @@ TEST(Compare, ASelfTestOnAFaultyBenchGoesAnotherWay) {
   ASSERT_GE(out.size(), 2u);
   EXPECT_NE(out[0].find(": ReadByte(0xd000, 0x05): recorded 0x"), std::string::npos) << diff.out;
   EXPECT_NE(out.back().find("then the program went another way"), std::string::npos) << diff.out;
+}
+
+// ------------------------------------------------ how a run ends
+
+// The probe started with the recording library, its output thrown away,
+// without waiting for it.
+pid_t start_recorded_probe(const std::vector<std::string>& calls, const std::string& file) {
+  static const std::string bench = ts::scratch_file("probe-bench.toml", kProbeBench);
+  std::vector<std::string> words = {kProbe};
+  words.insert(words.end(), calls.begin(), calls.end());
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setenv("LD_LIBRARY_PATH", kRecordDir.c_str(), 1);
+  setenv("REGIO_RECORD", file.c_str(), 1);
+  setenv("REGIO_RECORD_DRIVER", kBench.c_str(), 1);
+  setenv("REGIO_BENCH", bench.c_str(), 1);
+  unsetenv("REGIO_TRACE");
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// A signal that comes while the recording library is inside its writer (here
+// blocked on writing the header into a full pipe) is put off until the
+// writer is done: the recording is whole, the signal in it, and the replay
+// ends the same way.
+struct EndingSignal {
+  const char* name;
+  int sig;
+};
+const EndingSignal kEndingSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+void PrintTo(const EndingSignal& e, std::ostream* os) { *os << e.name; }
+
+class InsideTheWriter : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(InsideTheWriter, ASignalLeavesAWholeRecording) {
+  const EndingSignal& e = GetParam();
+  const std::string fifo = new_file("header.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(in, 0);
+  ASSERT_EQ(fcntl(in, F_SETPIPE_SZ, 4096), 4096);
+  const pid_t pid = start_recorded_probe({"note:" + std::string(8000, 'x'), "open", "start:0", "rb:0x07"}, fifo);
+  // The pipe full: the writer waits in the header.
+  int queued = 0;
+  for (int i = 0; i < 500 && queued < 4096; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ioctl(in, FIONREAD, &queued), 0);
+  }
+  ASSERT_EQ(queued, 4096);
+  kill(pid, e.sig);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  fcntl(in, F_SETFL, 0);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  close(in);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), e.sig);
+
+  const std::string file = new_file("put-off.regrec");
+  write(file, bytes);
+  const ts::Run dump = tool({"--dump", file});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("Open_Driver() = 0 [0x10a -1 -1 -1 -1 -1 -1 -1]\n# " + std::string(e.name) + " (" +
+                          std::to_string(e.sig) + ") between calls\n# end: 1 calls\n"),
+            std::string::npos)
+      << dump.out;
+  const ts::Run again = run(replayed(probe({"note:" + std::string(8000, 'x'), "open", "start:0", "rb:0x07"}), file));
+  EXPECT_EQ(again.status, 128 + e.sig);
+  EXPECT_EQ(again.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, InsideTheWriter, testing::ValuesIn(kEndingSignals),
+                         [](const testing::TestParamInfo<EndingSignal>& p) { return p.param.name; });
+
+// A run killed before its first chunk leaves the header: a recording, cut
+// short, that the replay and the dump name as such.
+TEST(Record, AKillBeforeTheFirstChunkLeavesARecordingCutShort) {
+  const std::vector<std::string> calls = {"open", "start:0", "rb:0x07", "kill:9", "rb:0x05"};
+  const std::string file = new_file("killed.regrec");
+  const ts::Run rec = run(recorded(probe(calls), file));
+  ASSERT_EQ(rec.status, 128 + SIGKILL);
+  const ts::Run again = run(replayed(probe(calls), file));
+  EXPECT_EQ(again.status, kBadRecording);
+  EXPECT_EQ(again.err, "regio32 replay: " + file + ": the recording is cut short after call 0\n");
+  const ts::Run dump = tool({"--dump", file});
+  EXPECT_EQ(dump.status, kBadRecording);
+  EXPECT_NE(dump.out.find("# program=record_probe\n"), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.err, "regio_replay: " + file + ": the recording is cut short after call 0\n");
+}
+
+// A disk that fills up as the end is written on a signal (a file size limit
+// of 1024 bytes stands in for it): one line on stderr says the recording is
+// cut short.
+TEST(Record, ARecordingThatFailsAtItsEndOnASignalSaysSo) {
+  const std::vector<std::string> calls = {"open", "start:0", "bb:0x00:64", "raise", "rb:0x05"};
+  // A note that makes the header about 1000 bytes: it fits, the chunk does not.
+  const std::string pilot = new_file("pilot.regrec");
+  std::vector<std::string> args = {"note:"};
+  args.insert(args.end(), calls.begin(), calls.end());
+  run(recorded(probe(args), pilot));
+  const std::string bytes = slurp(pilot);
+  ASSERT_GT(bytes.size(), 16u);
+  const size_t header = 16 + static_cast<uint8_t>(bytes[12]) + 256u * static_cast<uint8_t>(bytes[13]);
+  ASSERT_LT(header, 1000u);
+  ASSERT_GT(bytes.size(), 1040 - (1000 - header));
+  std::string words = "'" + kProbe + "' note:" + std::string(1000 - header, 'x');
+  for (const std::string& call : calls) words += " " + call;
+
+  const std::string file = new_file("full.regrec");
+  Launch launch = recorded(probe({}), file);
+  launch.program = "/bin/bash";
+  launch.args = {"-c", "ulimit -f 1; trap '' XFSZ; exec " + words};
+  const ts::Run rec = run(launch);
+  EXPECT_EQ(rec.status, ts::interrupted_status());
+  EXPECT_EQ(rec.err, "regio32 record: " + file +
+                         ": the recording cannot be written (File too large); the recording is cut short\n");
+  EXPECT_EQ(tool({"--dump", file}).status, kBadRecording);
+}
+
+// ------------------------------------------------ what a reader is given
+
+// A recording followed by bytes without end (a device, a pipe that stays
+// open): the dump reads it as it comes and ends at its end record.
+TEST(Dump, ReadsARecordingThatNeverEndsAsItComes) {
+  const std::string command = "timeout 20 '" + kTool + "' --dump <(cat '" + probe_recording() +
+                              "'; exec sleep 30 2>/dev/null); status=$?; kill $! 2>/dev/null; exit $status";
+  const ts::Run dump = run(Launch{.program = "/bin/bash", .args = {"-c", command}, .trace = false});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("# end: 10 calls\n"), std::string::npos) << dump.out;
+}
+
+// The header of a recording made of the probe, and a zstd frame of `size`
+// bytes whose first are `head` and the rest zeros, compressed as it goes.
+std::string frame_of(const std::string& head, uint64_t size) {
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  std::string out;
+  std::vector<char> piece(1 << 20, 0), buffer(ZSTD_CStreamOutSize());
+  for (uint64_t done = 0; done < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - done));
+    std::fill(piece.begin(), piece.end(), 0);
+    if (done == 0) std::memcpy(piece.data(), head.data(), head.size());
+    done += n;
+    ZSTD_inBuffer in{piece.data(), n, 0};
+    const ZSTD_EndDirective end = done == size ? ZSTD_e_end : ZSTD_e_continue;
+    for (bool more = true; more;) {
+      ZSTD_outBuffer o{buffer.data(), buffer.size(), 0};
+      const size_t left = ZSTD_compressStream2(cctx, &o, &in, end);
+      out.append(buffer.data(), o.pos);
+      more = end == ZSTD_e_end ? left != 0 : in.pos < in.size;
+    }
+  }
+  ZSTD_freeCCtx(cctx);
+  return out;
+}
+
+// A chunk's lengths are checked against the format's limit (256 MiB a
+// column) before anything is allocated, and a frame is read no further
+// than they say: neither chunk takes the memory it asks for.
+struct Oversized {
+  const char* what;
+  std::string head;  // the chunk's two lengths as varints
+  uint64_t size;     // what the frame expands to
+};
+const Oversized kOversized[] = {
+    {"lengths_over_the_limit", std::string("\x80\x80\x80\xa0\x01\x00", 6), 64},  // 320 MiB of records
+    {"a_frame_longer_than_its_lengths", std::string("\x10\x00", 2), 700ull << 20},
+};
+void PrintTo(const Oversized& o, std::ostream* os) { *os << o.what; }
+
+class OversizedChunk : public testing::TestWithParam<Oversized> {};
+
+TEST_P(OversizedChunk, IsRefusedInLittleMemory) {
+#ifdef DAQ_SANITIZED
+  GTEST_SKIP() << "a memory limit and the sanitizers' shadow memory do not go together";
+#endif
+  const Oversized& o = GetParam();
+  const std::string recording = slurp(probe_recording());
+  const size_t header = 16 + static_cast<uint8_t>(recording[12]) + 256 * static_cast<uint8_t>(recording[13]);
+  const std::string file = new_file("oversized.regrec");
+  write(file, recording.substr(0, header) + frame_of(o.head, o.size));
+  const ts::Run dump = run(Launch{.program = "/bin/bash",
+                                  .args = {"-c", "ulimit -v 200000; exec '" + kTool + "' --dump '" + file + "'"},
+                                  .trace = false});
+  EXPECT_EQ(dump.status, kBadRecording);
+  EXPECT_EQ(dump.err, "regio_replay: " + file + ": the recording is corrupted after call 0 (chunk lengths)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dump, OversizedChunk, testing::ValuesIn(kOversized),
+                         [](const testing::TestParamInfo<Oversized>& p) { return p.param.what; });
+
+// Calls that fold for a few calls at a time, 1.2 million of them (0x11,
+// 0x11, 0x02 again and again): their records fill more than one chunk, and
+// the replay answers every call.
+TEST(Replay, ManyShortFoldsReplay) {
+  const std::vector<std::string> calls = {"open", "start:0", "aab:400000", "close"};
+  const std::string file = new_file("short-folds.regrec");
+  const ts::Run rec = run(recorded(probe(calls), file));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.out, "open 0 266\nstart 0 0xd000\naab 14400000\nclose 0\n");
+  const ts::Run again = run(replayed(probe(calls), file));
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+}
+
+// A recording of format version 1 (before folds: runs alone, two columns a
+// chunk) is still read: ReadByte(0xd000, 0x07) = 0x11, a run of three
+// ReadByte(0xd000, 0x05) = 0x02, a tick of 5 and the end.
+TEST(Dump, ReadsARecordingOfTheFirstFormat) {
+  const std::string records(
+      "\x04\x80\xa0\x03\x07\x11"
+      "\x84\x03\x80\xa0\x03\x05\x02"
+      "\x0a\x0a"
+      "\x11\x05",
+      17);
+  const std::string times("\x00\x01\x01\x02", 4);
+  const std::string chunk = std::string(1, static_cast<char>(records.size())) + "\x04" + records + times;
+  std::string frame(ZSTD_compressBound(chunk.size()), '\0');
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+  frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), chunk.data(), chunk.size()));
+  ZSTD_freeCCtx(cctx);
+  const std::string info = "program=record_probe\n";
+  const std::string file = new_file("version1.regrec");
+  write(file, std::string("REGIOREC\x01\x00\x00\x00", 12) + static_cast<char>(info.size()) + std::string(3, '\0') +
+                  info + frame);
+  const ts::Run dump = tool({"--dump", "--numbers", file});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out,
+            "# program=record_probe\n"
+            "1: ReadByte(0xd000, 0x07) = 0x11\n"
+            "2: ReadByte(0xd000, 0x05) = 0x02 [x 3]\n"
+            "5: Regio_Tick_ms() = 5\n"
+            "6: # end: 5 calls\n");
+}
+
+// Another program or other arguments can only depart from a recording: the
+// replay refuses them with the departure status before the program runs.
+TEST(Replay, AnotherProgramOrOtherArgumentsDepart) {
+  const std::string file = probe_recording();
+  std::vector<std::string> same = {"--same", file, "record_probe"};
+  same.insert(same.end(), kProbeCalls.begin(), kProbeCalls.end());
+  const ts::Run ok = tool(same);
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.err, "");
+  const std::string recorded =
+      "record_probe open start:0 rb:0x07 wb:0x03:0x81 rb:0x05 bb:0x00:4 tick rb:0x05 stop close";
+  const ts::Run other_args = tool({"--same", file, "record_probe", "1", "2", "3"});
+  EXPECT_EQ(other_args.status, kDeparture);
+  EXPECT_EQ(other_args.err, "regio_replay: " + file + ": recorded " + recorded + ", asked record_probe 1 2 3\n");
+  const ts::Run other_program = tool({"--same", file, "vx424chk"});
+  EXPECT_EQ(other_program.status, kDeparture);
+  EXPECT_EQ(other_program.err, "regio_replay: " + file + ": recorded " + recorded + ", asked vx424chk\n");
 }
 
 // ------------------------------------------------ Windows

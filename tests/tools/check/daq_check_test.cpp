@@ -435,11 +435,11 @@ TEST(DaqCheck, LogKeepsEachRunAndAppendsTheHistory) {
     rows.push_back(line);
   }
   ASSERT_EQ(rows.size(), 1u + 2 * 8) << csv;  // the head once; eight checks a run
-  EXPECT_EQ(rows[0], "\xEF\xBB\xBFtime,station label,slot,switch,model,check,value,expected,result");
+  EXPECT_EQ(rows[0], "\xEF\xBB\xBFtime,station label,slot,switch,model,check,value,expected,result,recording,replay");
   const std::string first = rows[1].substr(rows[1].find(','));
-  EXPECT_EQ(first, ",\"rack 1, \"\"left\"\"\",2,0,DX-510,board ID,2b,,normal");
-  EXPECT_TRUE(rows[8].ends_with(",\"rack 1, \"\"left\"\"\",2,0,DX-510,counter,n=511,n=511,normal")) << rows[8];
-  EXPECT_TRUE(rows[16].ends_with(",,2,0,DX-510,counter,n=511,n=510,ABNORMAL")) << rows[16];
+  EXPECT_EQ(first, ",\"rack 1, \"\"left\"\"\",2,0,DX-510,board ID,2b,,normal,,");
+  EXPECT_TRUE(rows[8].ends_with(",\"rack 1, \"\"left\"\"\",2,0,DX-510,counter,n=511,n=511,normal,,")) << rows[8];
+  EXPECT_TRUE(rows[16].ends_with(",,2,0,DX-510,counter,n=511,n=510,ABNORMAL,,")) << rows[16];
   EXPECT_EQ(rows[1].size() >= 19 ? rows[1][4] : ' ', '-') << "time: YYYY-MM-DD hh:mm:ss";
 }
 

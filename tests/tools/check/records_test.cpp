@@ -124,7 +124,8 @@ TEST(DaqCheckInputs, RecordsNeverOverwriteInputsOrEachOther) {
   std::ofstream(bench) << kDxBoard;
   fs::create_directories(dir + "/log");
   const std::string history = dir + "/log/history.csv";
-  const std::string old_history = "\xEF\xBB\xBFtime,station label,slot,switch,model,check,value,expected,result\n";
+  const std::string old_history =
+      "\xEF\xBB\xBFtime,station label,slot,switch,model,check,value,expected,result,recording,replay\n";
   std::ofstream(history) << old_history;
   const bool posix = !testing_support::windows_programs();
   if (posix) {
@@ -204,7 +205,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // last row cut short by a full disk or a copy) is left as it is; the rows go
 // to a new file beside it, named in the output, and there on from then on.
 TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
-  const std::string head = "time,station label,slot,switch,model,check,value,expected,result";
+  const std::string head = "time,station label,slot,switch,model,check,value,expected,result,recording,replay";
   const struct {
     const char* name;
     std::string old_text;
@@ -235,7 +236,7 @@ TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
     const std::vector<std::string> rows = lines_of(read_file(dir + "/history-2.csv"));
     ASSERT_EQ(rows.size(), 1u + 2 * 8) << c.name;  // the head once, eight checks a run
     EXPECT_EQ(rows[0], "\xEF\xBB\xBF" + head);
-    EXPECT_TRUE(rows[1].ends_with(",,0,0,DX-510,board ID,2b,,normal")) << rows[1];
+    EXPECT_TRUE(rows[1].ends_with(",,0,0,DX-510,board ID,2b,,normal,,")) << rows[1];
   }
 }
 

@@ -207,8 +207,8 @@ TEST(DaqCheckRuns, EveryEndingSignalLeavesAWholeRecord) {
     EXPECT_EQ(last_line(read_file((folders[0] / "summary.txt").string())), tally);
     EXPECT_NE(read_file((folders[0] / "junit.xml").string()).find("</testsuites>"), std::string::npos);
     const std::string history = read_file(dir + "/history.csv");
-    for (const std::string row : {",,0,0,VX-410,checked,,,not checked\n", ",back,6,,DX-510,checked,,,not checked\n",
-                                  ",,7,,VX-424,checked,,,not checked\n"}) {
+    for (const std::string row : {",,0,0,VX-410,checked,,,not checked,,\n", ",back,6,,DX-510,checked,,,not checked,,\n",
+                                  ",,7,,VX-424,checked,,,not checked,,\n"}) {
       EXPECT_NE(history.find(row), std::string::npos) << c.by << ": no row " << row << " in\n" << history;
     }
   }

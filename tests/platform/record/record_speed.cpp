@@ -1,0 +1,75 @@
+// The cost of recording and replaying, as ratios in one run: a self-test on
+// its default bench without the recording library, with it, and answered
+// from the recording it made without the bench. Counters: recorded and
+// replayed as multiples of the plain run's processor time (user and system
+// time of the program: steady on a machine that other work shares; the
+// wall time ratios beside them), and the recording's size.
+//
+//   build/default/bin/record_speed                      (hm230diag: 94 million calls)
+//   build/default/bin/record_speed --benchmark_filter=/vx424diag
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+namespace ts = testing_support;
+
+struct Seconds {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double children_cpu() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+Seconds seconds_of(const ts::Launch& launch, ts::Run& result) {
+  const double cpu = children_cpu();
+  const auto start = std::chrono::steady_clock::now();
+  result = ts::run(launch);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), children_cpu() - cpu};
+}
+
+void BM_RecordAndReplay(benchmark::State& state, const char* program) {
+  const std::string file = ts::scratch_dir() + "/" + program + ".regrec";
+  const ts::Launch plain{.program = program, .trace = false};
+  ts::Launch recorded = plain;
+  recorded.env = {"LD_LIBRARY_PATH=" RECORD_LIB_DIR, "REGIO_RECORD=" + file, "REGIO_RECORD_DRIVER=" BENCH_LIBRARY};
+  ts::Launch replayed = plain;
+  replayed.env = {"LD_LIBRARY_PATH=" REPLAY_LIB_DIR, "REGIO_REPLAY=" + file};
+  Seconds plain_s, recorded_s, replayed_s;
+  for (auto _ : state) {
+    ts::Run a, b, c;
+    plain_s = seconds_of(plain, a);
+    recorded_s = seconds_of(recorded, b);
+    replayed_s = seconds_of(replayed, c);
+    if (b.out != a.out || c.out != a.out || b.status != a.status || c.status != a.status) {
+      state.SkipWithError((std::string(program) + ": the recorded or replayed run differs from the plain one").c_str());
+      return;
+    }
+  }
+  struct stat st {};
+  stat(file.c_str(), &st);
+  state.counters["plain_cpu_s"] = plain_s.cpu;
+  state.counters["recorded_per_plain"] = recorded_s.cpu / plain_s.cpu;
+  state.counters["replayed_per_plain"] = replayed_s.cpu / plain_s.cpu;
+  state.counters["recorded_per_plain_wall"] = recorded_s.wall / plain_s.wall;
+  state.counters["replayed_per_plain_wall"] = replayed_s.wall / plain_s.wall;
+  state.counters["recording_MB"] = static_cast<double>(st.st_size) / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_RecordAndReplay, hm230diag, "hm230diag")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RecordAndReplay, vx424diag, "vx424diag")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
