@@ -159,11 +159,12 @@ step rack '' "$bench" 'run_all_selftests'
 expect_status rack 0 && expect rack "==== all: PASS; programs: "
 step rack-reports '' 'dir reports'
 reports=("$kit"/reports/20??-??-??_??????)
-if [ -d "${reports[0]}" ] && [ -s "$kit/reports/history.csv" ]; then
+newest=${reports[-1]}
+if [ -d "$newest" ] && [ -s "$kit/reports/history.csv" ]; then
   for f in transcript.txt summary.txt junit.xml; do
-    [ -s "${reports[0]}/$f" ] || fail "rack: no $f in ${reports[0]}"
+    [ -s "$newest/$f" ] || fail "rack: no $f in $newest"
   done
-  pass "rack-reports: a dated folder and history.csv"
+  expect rack-reports "$(basename "$newest")" "history.csv"
 else
   fail "rack-reports: no dated folder or history.csv in reports"
 fi
@@ -172,11 +173,14 @@ history_rows=$(wc -l <"$kit/reports/history.csv" 2>/dev/null || echo 0)
 # A station file from the example, in UTF-8 and as Notepad's "ANSI" (code
 # page 932), on the two-board rack; with the batch file's own options.
 readme_station=$(sed -e '1s/^\xEF\xBB\xBF//' -e 's/\r$//' "$kit/README.txt" |
-  awk '/^examples\\station.toml:$/ { on = 1; next } on && /^$/ { if (seen) exit; next } on { seen = 1; print substr($0, 6) }')
+  awk '/^examples\\station.toml:$/ { on = 1; next }
+       on && /^     / { seen = 1; print substr($0, 6); next }
+       on && /^$/ { if (seen) print; next }
+       on { exit }')
 example_station=$(grep -v '^#' "$kit/examples/station.toml")
 [ "$readme_station" = "$example_station" ] && pass "README.txt shows examples\\station.toml as it is" ||
   fail "README.txt shows another station file than examples\\station.toml"
-label="S/N 0412-17 左ラック"
+label="S/N 0412-17 左ラック" other_label="S/N 0412-18 右ラック"
 for encoding in UTF-8 CP932; do
   name=station-$encoding
   if [ $encoding = UTF-8 ]; then
@@ -186,7 +190,8 @@ for encoding in UTF-8 CP932; do
     iconv -f UTF-8 -t CP932 "$kit/examples/station.toml" >"$kit/station.toml"
     step "$name" '' "$bench" "$two_vx424" 'run_all_selftests --station station.toml --deadline 300'
   fi
-  expect_status "$name" 0 && expect "$name" "==== vx424bdiag" "VX-424B" "$label" "==== all: PASS"
+  expect_status "$name" 0 && expect "$name" "==== vx424diag: slot 0" "$label" "$other_label" \
+    "==== all: PASS"
   grep -q -F "$label" "$kit/reports/history.csv" || fail "$name: history.csv lacks the label"
 done
 [ "$(wc -l <"$kit/reports/history.csv")" -gt "$history_rows" ] && pass "history.csv grows, run by run" ||
