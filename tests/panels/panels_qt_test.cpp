@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -70,7 +71,7 @@ class PanelsQtTest : public QObject {
   void help_window_without_a_viewer();
   void typed_log_text_is_lost();
   void dialogs_follow_the_templates();
-  void timer_drives_continuous_reading();
+  void program_timer_reads_on_the_sixth_tick();
   void render_both_dialogs();
 };
 
@@ -371,17 +372,34 @@ void PanelsQtTest::dialogs_follow_the_templates() {
   }
 }
 
-// The dialog's own 200 ms timer, with the check box ticked: reads come.
-void PanelsQtTest::timer_drives_continuous_reading() {
-  PanelWindow window(kQaiTemplate);
-  QaiPanel panel(window, kQai8Library, [](const std::string&) {});
-  window.attach(&panel, 200);
+// qai_panel as the program starts it (its own template, handlers and
+// timer): with the check box ticked the first read comes on the sixth tick
+// of the 200 ms timer, never before five periods have passed (less the 5 %
+// a coarse timer may fire early), and then every sixth tick; qao_panel has
+// no timer.
+void PanelsQtTest::program_timer_reads_on_the_sixth_tick() {
+  {
+    PanelWindow window(kQaoProgram.tmpl);
+    const auto handlers = start_panel(window, kQaoProgram);
+    QVERIFY(!window.timer().isActive());
+  }
+  PanelWindow window(kQaiProgram.tmpl);
+  const auto handlers = start_panel(window, kQaiProgram);
+  auto* panel = dynamic_cast<QaiPanel*>(handlers.get());
+  QVERIFY(panel);
   window.show();
   QTest::qWait(300);
-  QCOMPARE(panel.frame().log().blocks(), std::size_t{0});  // box clear: ticks only reset the count
+  QCOMPARE(panel->frame().log().blocks(), std::size_t{0});  // box clear: ticks only reset the count
   click(window, 1006);
-  QTRY_VERIFY_WITH_TIMEOUT(panel.frame().log().blocks() >= 1, 10000);
-  QVERIFY(panel.frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
+  QElapsedTimer since_ticked;
+  since_ticked.start();
+  while (panel->frame().log().blocks() == 0 && since_ticked.elapsed() < 10000) QTest::qWait(5);
+  const qint64 first = since_ticked.elapsed();
+  QVERIFY2(first >= 950, qPrintable(QString("first read %1 ms after the box was ticked").arg(first)));
+  QCOMPARE(panel->frame().log().blocks(), std::size_t{1});
+  QVERIFY(panel->frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
+  while (panel->frame().log().blocks() == 1 && since_ticked.elapsed() < 20000) QTest::qWait(5);
+  QVERIFY2(since_ticked.elapsed() - first >= 950, "the second read came before six more ticks");
   click(window, 1006);
 }
 
