@@ -405,6 +405,37 @@ TEST(Timer, TheProgramsTimerReadsOnTheSixthTick) {
   EXPECT_GT(first_read_at - ticked_at, DWORD{980});
 }
 
+// The maker's libraries write their version texts in the system's code
+// page: 932 on the test PC (Wine runs this test under a Japanese locale).
+// "ライブラリ版 1.00" and "ファーム版 1.02" as code page 932 bytes.
+int32_t UNIT_CALL cp932_libver(char* Dll_Ver, int32_t len) {
+  const char text[] = "\x83\x89\x83\x43\x83\x75\x83\x89\x83\x8a\x94\xc5 1.00";
+  std::copy(text, text + std::min<int32_t>(len, sizeof text), Dll_Ver);
+  return 0;
+}
+int32_t UNIT_CALL cp932_firmver(int32_t, char* F_Ver, int32_t len) {
+  const char text[] = "\x83\x74\x83\x40\x81\x5b\x83\x80\x94\xc5 1.02";
+  std::copy(text, text + std::min<int32_t>(len, sizeof text), F_Ver);
+  return 0;
+}
+
+TEST(Versions, TheLibrarysTextsReadInTheSystemCodePage) {
+  EXPECT_EQ(GetACP(), UINT{932});
+  Qai8Library library = kQai8Library;
+  library.unit.Get_Libver = cp932_libver;
+  library.unit.Get_Firmver = cp932_firmver;
+  PanelDialog dialog(kQaiTemplate, "AI");
+  QaiPanel panel(dialog, library, [](const std::string&) {});
+  dialog.open(&panel, 0);
+  click(dialog, 1004);
+  click(dialog, 1096);
+  EXPECT_EQ(box(dialog.control(1005)), "ライブラリ版 1.00");
+  EXPECT_EQ(box(dialog.control(1097)), "ファーム版 1.02");
+  const std::string log = panel.frame().log().text();
+  EXPECT_TRUE(log.find("　読み出し成功：ライブラリ版 1.00\r\n") != std::string::npos);
+  EXPECT_TRUE(log.find("　読み出し成功：ファーム版 1.02\r\n") != std::string::npos);
+}
+
 // For the screenshots: a panel after a few operations, shown until closed.
 int show(bool qai) {
   auto p = open_panel(qai);
