@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ struct Slot {
 struct Probe {
   std::string error;         // why the boards could not be listed; empty when they were
   bool own_benches = false;  // the simulated bench with no bench file: each program has its own boards
+  bool no_driver = false;    // no driver library found: no program can run either (error says what to do)
   std::vector<Slot> slots;   // the filled slots of the device table
 };
 
@@ -57,20 +59,46 @@ void list_slots(Probe& probe, Open open, Start start, Stop stop, Close close) {
 struct Run {
   std::string out;           // standard output, as the program wrote it
   int status = -1;           // exit status; 128 + signal when a signal ended it
-  bool deadline = false;     // interrupted at its deadline
+  bool deadline = false;     // interrupted at its deadline (it may have finished all the same: see status)
   bool interrupted = false;  // Ctrl-C to daq_check
   double seconds = 0;
 };
 
 // Runs a program with daq_check's standard input and error, copying its
-// output to ours as it comes. Past the deadline (seconds) or on Ctrl-C the
-// program is interrupted as Ctrl-C would interrupt it; one that still runs
-// some seconds later is ended.
-Run run_program(const std::vector<std::string>& argv, double deadline);
+// output to ours as it comes, with REGIO_TRACE set to `trace` (empty: unset).
+// Past the deadline (seconds) or on Ctrl-C the program and every process it
+// started are interrupted as Ctrl-C would interrupt them; what still runs
+// some seconds later is ended. The run is over when the program has ended,
+// even if a process it left behind still holds its output.
+Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace);
 
-// From here on Ctrl-C stops the running program, not daq_check.
+// From here on Ctrl-C (and SIGTERM and SIGHUP on Linux, the console's close
+// on Windows) stops the running program, not daq_check.
 void catch_interrupt();
 bool interrupted();
+// What stopped the run, for the records: "Ctrl-C", "SIGTERM", "SIGHUP".
+std::string interruption();
+
+// REGIO_TRACE as daq_check found it: the path the programs' trace goes to;
+// empty when unset.
+std::string programs_trace();
+
+// A file's identity (device and inode; volume and file ID on Windows), so
+// that two names of one file are known as one. Nothing when the file does
+// not exist (or cannot be looked at).
+struct FileId {
+  uint64_t device = 0, index = 0;
+  bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> file_id(const std::string& path);
+
+// Text records as the platform's editors read them: on Windows CR LF line
+// ends and a UTF-8 byte-order mark; on Linux as they are.
+#ifdef _WIN32
+inline constexpr bool kWindowsText = true;
+#else
+inline constexpr bool kWindowsText = false;
+#endif
 
 std::string host_name();
 std::string own_folder();                                                       // where daq_check is

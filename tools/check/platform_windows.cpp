@@ -16,12 +16,13 @@ namespace daq_check {
 
 namespace {
 
-volatile LONG g_interrupted = 0;
-volatile LONG g_own_event = 0;  // a Ctrl-C that daq_check sent itself, for a program past its deadline
+volatile LONG g_interrupted = 0;  // the console event that stopped the run, + 1; 0: none
+volatile LONG g_own_event = 0;    // a Ctrl-C that daq_check sent itself, for a program past its deadline
 
 BOOL WINAPI on_console_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  if (InterlockedExchange(&g_own_event, 0) == 0) InterlockedExchange(&g_interrupted, 1);
+  if (InterlockedExchange(&g_own_event, 0) == 0)
+    InterlockedCompareExchange(&g_interrupted, static_cast<LONG>(event) + 1, 0);
   return TRUE;
 }
 
@@ -80,7 +81,11 @@ Probe probe_boards() {
   const Aside trace("REGIO_TRACE"), clock("REGIO_CLOCK_FILE");
   const HMODULE lib = LoadLibraryA("Regio32.dll");
   if (lib == nullptr) {
-    probe.error = "cannot load the driver library Regio32.dll (error " + std::to_string(GetLastError()) + ")";
+    const DWORD error = GetLastError();
+    probe.no_driver = error == ERROR_MOD_NOT_FOUND;
+    probe.error = probe.no_driver ? "Regio32.dll not found: install the maker's driver, or for practice put bench\\ on "
+                                    "PATH (README.txt, section 6)"
+                                  : "cannot load the driver library Regio32.dll (error " + std::to_string(error) + ")";
     return probe;
   }
   using Open = int32_t(REGIO_CALL*)(int32_t*);
@@ -103,13 +108,30 @@ Probe probe_boards() {
   return probe;
 }
 
-Run run_program(const std::vector<std::string>& argv, double deadline) {
+namespace {
+
+// What the pipe holds now, without waiting: for a program that has ended
+// while something it left behind may still write.
+void drain(HANDLE pipe, Run& r, char* chunk, DWORD size) {
+  for (int i = 0; i < 64; ++i) {
+    DWORD avail = 0, n = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) || avail == 0) return;
+    if (!ReadFile(pipe, chunk, avail < size ? avail : size, &n, nullptr) || n == 0) return;
+    r.out.append(chunk, n);
+    std::fwrite(chunk, 1, n, stdout);
+  }
+}
+
+}  // namespace
+
+Run run_program(const std::vector<std::string>& argv, double deadline, const std::string& trace) {
   using clock = std::chrono::steady_clock;
   Run r;
   const clock::time_point begin = clock::now();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    std::fprintf(stderr, "daq_check: cannot start %s (error %lu)\n", argv[0].c_str(), GetLastError());
     r.status = 127;
     return r;
   }
@@ -122,23 +144,39 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::string command;
   for (const std::string& a : argv) command += (command.empty() ? "" : " ") + quoted(a);
+  _putenv_s("REGIO_TRACE", trace.c_str());  // empty: unset
   PROCESS_INFORMATION pi{};
   std::fflush(stdout);
-  // the program shares our console: Ctrl-C reaches it as it reaches us
-  if (!CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  // the program shares our console: Ctrl-C reaches it as it reaches us; it
+  // and what it starts are one job, ended together
+  if (!CreateProcessA(argv[0].c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                      &pi)) {
     std::fprintf(stderr, "daq_check: cannot start %s (error %lu)\n", argv[0].c_str(), GetLastError());
     CloseHandle(read_end);
     CloseHandle(write_end);
     r.status = 127;
     return r;
   }
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job != nullptr && !AssignProcessToJobObject(job, pi.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  ResumeThread(pi.hThread);
   CloseHandle(write_end);
   CloseHandle(pi.hThread);
+  const auto end_all = [&] {
+    if (job == nullptr || !TerminateJobObject(job, 3)) TerminateProcess(pi.hProcess, 3);
+  };
   const clock::time_point due =
       begin + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(deadline));
   std::optional<clock::time_point> kill_at;
   char chunk[65536];
   for (;;) {
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+      drain(read_end, r, chunk, sizeof chunk);
+      break;
+    }
     if (!kill_at && (g_interrupted || clock::now() >= due)) {
       r.interrupted = g_interrupted != 0;
       r.deadline = !r.interrupted;
@@ -148,32 +186,37 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
         InterlockedExchange(&g_own_event, 1);
         if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
           InterlockedExchange(&g_own_event, 0);
-          TerminateProcess(pi.hProcess, 3);
+          end_all();
         }
       }
       kill_at = clock::now() + std::chrono::milliseconds(kGraceMs);
     }
     if (kill_at && clock::now() >= *kill_at) {
-      TerminateProcess(pi.hProcess, 3);
+      end_all();
       kill_at = clock::time_point::max();
     }
     DWORD avail = 0;
-    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &avail, nullptr)) break;  // the program has ended
+    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &avail, nullptr)) {
+      // every writer has closed the pipe; the program may still run
+      WaitForSingleObject(pi.hProcess, 10);
+      continue;
+    }
     if (avail == 0) {
       WaitForSingleObject(pi.hProcess, 10);
       continue;
     }
     DWORD n = 0;
-    if (!ReadFile(read_end, chunk, avail < sizeof chunk ? avail : sizeof chunk, &n, nullptr) || n == 0) break;
+    if (!ReadFile(read_end, chunk, avail < sizeof chunk ? avail : sizeof chunk, &n, nullptr) || n == 0) continue;
     r.out.append(chunk, n);
     std::fwrite(chunk, 1, n, stdout);
     std::fflush(stdout);
   }
+  std::fflush(stdout);
   CloseHandle(read_end);
-  WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
+  if (job != nullptr) CloseHandle(job);
   r.status = static_cast<int>(code & 0xFF);  // exit(-1) reads 255, as on Linux
   if (g_interrupted && !r.deadline) r.interrupted = true;
   r.seconds = std::chrono::duration<double>(clock::now() - begin).count();
@@ -183,6 +226,24 @@ Run run_program(const std::vector<std::string>& argv, double deadline) {
 void catch_interrupt() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 bool interrupted() { return g_interrupted != 0; }
+
+std::string interruption() { return g_interrupted == CTRL_CLOSE_EVENT + 1 ? "the console's close" : "Ctrl-C"; }
+
+std::string programs_trace() {
+  const char* v = std::getenv("REGIO_TRACE");
+  return v == nullptr ? "" : v;
+}
+
+std::optional<FileId> file_id(const std::string& path) {
+  const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 std::string host_name() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};

@@ -419,14 +419,17 @@ TEST(DaqCheck, LogKeepsEachRunAndAppendsTheHistory) {
     for (const char* file : {"transcript.txt", "summary.txt", "junit.xml"}) {
       EXPECT_TRUE(fs::is_regular_file(folder / file)) << folder / file;
     }
-    EXPECT_NE(read_file(folder / "transcript.txt").find("DX-510を1枚検出しました。\n"), std::string::npos);
+    EXPECT_NE(read_file(folder / "transcript.txt").find("DX-510を1枚検出しました。"), std::string::npos);
     EXPECT_NE(read_file(folder / "summary.txt").find("---- dx510diag: "), std::string::npos);
   }
 
   const std::string csv = read_file(dir + "/history.csv");
   std::vector<std::string> rows;
   std::istringstream in(csv);
-  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with('\r')) line.pop_back();  // Windows writes CR LF
+    rows.push_back(line);
+  }
   ASSERT_EQ(rows.size(), 1u + 2 * 8) << csv;  // the head once; eight checks a run
   EXPECT_EQ(rows[0], "\xEF\xBB\xBFtime,station label,slot,switch,model,check,value,expected,result");
   const std::string first = rows[1].substr(rows[1].find(','));
@@ -479,7 +482,7 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
   if (testing_support::windows_programs()) return;  // no /dev/full
   const auto full = run(check({"--junit", "/dev/full", "dx510diag"}, kDxBoard));
   EXPECT_EQ(full.status, 2) << full.out;
-  EXPECT_EQ(full.err, "daq_check: cannot write /dev/full\n");
+  EXPECT_EQ(full.err, "daq_check: cannot write /dev/full: No space left on device\n");
 }
 
 // A device code that no program serves: listed, not checked, and the

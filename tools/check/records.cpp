@@ -1,0 +1,432 @@
+// The records of a run: JUnit XML, the run's folder, history.csv.
+#include "records.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace daq_check {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string xml(std::string_view text, bool attribute) {
+  std::string s;
+  s.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&': s += "&amp;"; break;
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '"': s += "&quot;"; break;
+      case '\t': s += attribute ? "&#9;" : "\t"; break;
+      case '\n': s += attribute ? "&#10;" : "\n"; break;
+      case '\r': break;
+      default:
+        if (u >= 0x20) s += ch;  // other control characters have no place in XML
+    }
+  }
+  return s;
+}
+
+std::string base_text(const BoardOutcome& o) { return o.io_base < 0 ? "-" : hex(o.io_base); }
+
+std::string board_name(const BoardOutcome& o, size_t index) {
+  std::string n = o.slot >= 0 ? "slot " + std::to_string(o.slot) : "board " + std::to_string(index + 1);
+  n += ", I/O base " + base_text(o) + ", switch " + (o.switch_set.empty() ? "-" : o.switch_set) + ", " +
+       (o.model.empty() ? "-" : o.model);
+  if (!o.label.empty()) n += ", " + o.label;
+  return n;
+}
+
+// ---- history.csv: one list of columns for the header and every row
+
+struct CsvRow {
+  std::string time{}, label{}, slot{}, switch_set{}, model{}, check{}, value{}, expected{}, result{};
+};
+
+struct CsvColumn {
+  const char* head;
+  std::string CsvRow::*field;
+};
+
+constexpr CsvColumn kCsvColumns[] = {
+    {.head = "time", .field = &CsvRow::time},     {.head = "station label", .field = &CsvRow::label},
+    {.head = "slot", .field = &CsvRow::slot},     {.head = "switch", .field = &CsvRow::switch_set},
+    {.head = "model", .field = &CsvRow::model},   {.head = "check", .field = &CsvRow::check},
+    {.head = "value", .field = &CsvRow::value},   {.head = "expected", .field = &CsvRow::expected},
+    {.head = "result", .field = &CsvRow::result},
+};
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string q = "\"";
+  for (char ch : text) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return q + "\"";
+}
+
+std::string csv_line(const CsvRow& row) {
+  std::string line;
+  for (const CsvColumn& c : kCsvColumns) line += (line.empty() ? "" : ",") + csv_field(row.*c.field);
+  return line + "\n";
+}
+
+// The system's reason for an error number; never "Success".
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "not every byte was written"; }
+
+// Writes a file whole (or appends to it); false, with the reason, when not
+// every byte reached it.
+bool put_file(const std::string& path, std::string_view text, bool append, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
+  if (f == nullptr) {
+    why = reason(errno);
+    return false;
+  }
+  errno = 0;
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) error = errno;
+  if (std::fflush(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  const bool full = error == 0 && !std::ferror(f);
+  if (std::fclose(f) != 0 && full) {
+    why = reason(errno);
+    return false;
+  }
+  if (full) return true;
+  why = reason(error);
+  return false;
+}
+
+bool write_record(const std::string& path, std::string_view text, bool append = false) {
+  std::string why;
+  if (put_file(path, text, append, why)) return true;
+  std::fprintf(stderr, "daq_check: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
+// A text record as the platform's editors read it (see kWindowsText); a
+// whole file gets the byte-order mark there.
+std::string text_record(std::string_view text, bool whole_file) {
+  if (!kWindowsText) return std::string(text);
+  std::string crlf = whole_file ? "\xEF\xBB\xBF" : "";
+  crlf.reserve(crlf.size() + text.size() + text.size() / 16);
+  for (char ch : text) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  return crlf;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec)) || fs::exists(path, ec);
+}
+
+// Whether a record can be written there, leaving nothing behind: an existing
+// file is opened for appending (which changes nothing), a new one is made
+// and removed again.
+bool can_write(const std::string& path, std::string& why) {
+  const bool existed = exists(path);
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (f == nullptr) {
+    why = reason(errno);
+    return false;
+  }
+  std::fclose(f);
+  if (!existed) {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  return true;
+}
+
+// One file under two names (links, "." and "..", a symbolic link): the same
+// file by identity where both exist, else the same path once resolved.
+bool same_file(const std::string& a, const std::string& b) {
+  const std::optional<FileId> ia = file_id(a), ib = file_id(b);
+  if (ia && ib) return *ia == *ib;
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
+// The folders of `dir` that do not exist yet, deepest first.
+std::vector<fs::path> missing_folders(const std::string& dir) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = fs::absolute(dir, ec); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+void remove_folders(const std::vector<fs::path>& deepest_first) {
+  for (const fs::path& p : deepest_first) {
+    std::error_code ec;
+    fs::remove(p, ec);  // only ever an empty folder
+  }
+}
+
+// The run's dated folder under DIR, made now; a run started in the same
+// second (here or by another daq_check) gets the next number.
+std::string make_run_folder(const std::string& dir, std::string& why) {
+  const std::string stamp = local_time(std::time(nullptr), "%Y-%m-%d_%H%M%S");
+  for (int n = 1; n < 1000; ++n) {
+    const fs::path folder = fs::path(dir) / (n == 1 ? stamp : stamp + "_" + std::to_string(n));
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) return folder.string();
+    if (ec) {
+      why = folder.string() + ": " + ec.message();
+      return "";
+    }
+  }
+  why = "a thousand runs in one second";
+  return "";
+}
+
+// ---- which history file
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// What the history file at `path` is to this run: missing or empty (fresh),
+// or ours to append to (our header, its last row whole); else why not.
+enum class History { Fresh, Ours, OtherColumns, CutRow, Unreadable };
+
+History look_at(const std::string& path, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return History::Fresh;  // the folder is made (or refused) next
+    why = reason(errno);
+    return History::Unreadable;
+  }
+  char head[4096];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  char last = '\n';
+  errno = 0;
+  const bool read =
+      !std::ferror(f) && (n == 0 || (std::fseek(f, -1, SEEK_END) == 0 && std::fread(&last, 1, 1, f) == 1));
+  const int error = errno;
+  std::fclose(f);
+  if (!read) {
+    why = reason(error != 0 ? error : EIO);
+    return History::Unreadable;
+  }
+  if (n == 0) return History::Fresh;
+  std::string_view first(head, n);
+  if (first.starts_with(kBom)) first.remove_prefix(kBom.size());
+  first = first.substr(0, first.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (std::string(first) + "\n" != csv_head()) return History::OtherColumns;
+  return last == '\n' ? History::Ours : History::CutRow;
+}
+
+// DIR/history.csv, or where that one has other columns or a cut last row
+// (a full disk, a copy), the first of DIR/history-2.csv, history-3.csv, ...
+// that is ours or fresh; nothing already there is changed. `note` says why
+// the rows go elsewhere.
+std::string choose_history(const std::string& dir, std::string& note, std::string& error) {
+  const fs::path first = fs::path(dir) / "history.csv";
+  for (int n = 1; n < 100; ++n) {
+    const std::string path = (n == 1 ? first : fs::path(dir) / ("history-" + std::to_string(n) + ".csv")).string();
+    std::string why;
+    const History h = look_at(path, why);
+    if (h == History::Unreadable) {
+      error = "cannot read " + path + ": " + why;
+      return "";
+    }
+    if (h == History::Fresh || h == History::Ours) return path;
+    if (n == 1) {
+      note = first.string() +
+             (h == History::CutRow ? " ends in a cut row" : " has other columns than this daq_check writes") +
+             ": this run's rows go to ";
+    }
+  }
+  error = "no history file to add to in " + dir + " (history.csv to history-99.csv are all taken)";
+  return "";
+}
+
+}  // namespace
+
+std::string csv_head() {
+  std::string head;
+  for (const CsvColumn& c : kCsvColumns) head += (head.empty() ? "" : ",") + std::string(c.head);
+  return head + "\n";
+}
+
+std::string csv_rows(const std::string& started, const std::vector<Job>& jobs, const std::vector<Unserved>& unserved) {
+  std::string rows;
+  for (const Job& job : jobs) {
+    for (const BoardOutcome& o : job.boards) {
+      CsvRow row{.time = started,
+                 .label = o.label,
+                 .slot = o.slot < 0 ? "" : std::to_string(o.slot),
+                 .switch_set = o.switch_set,
+                 .model = o.model};
+      for (const verdict::Check& k : o.checks) {
+        row.check = k.name;
+        row.value = k.value;
+        row.expected = k.expected;
+        row.result = result_text(k.result);
+        rows += csv_line(row);
+      }
+      if (o.outcome == Outcome::NotChecked) {
+        row.check = "checked";
+        row.value = row.expected = "";
+        row.result = "not checked";
+        rows += csv_line(row);
+      }
+    }
+  }
+  for (const Unserved& u : unserved) {
+    rows += csv_line({.time = started, .slot = std::to_string(u.slot), .check = "checked", .result = "not checked"});
+  }
+  return rows;
+}
+
+std::string junit(const std::vector<Job>& jobs) {
+  std::string f = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"daq check\">\n";
+  const std::string host = xml(host_name(), true);
+  for (const Job& job : jobs) {
+    std::string cases;
+    int tests = 0, failures = 0, errors = 0;
+    for (size_t i = 0; i < job.boards.size(); ++i) {
+      const BoardOutcome& o = job.boards[i];
+      const std::string classname =
+          job.name + "." + (o.slot >= 0 ? "slot" + std::to_string(o.slot) : "board" + std::to_string(i + 1));
+      const std::string name = board_name(o, i);
+      bool transcript = false;
+      auto out = [&] {
+        if (transcript) return std::string();
+        transcript = true;
+        return "<system-out>" + xml(o.transcript, false) + "</system-out>";
+      };
+      for (const verdict::Check& k : o.checks) {
+        if (k.result == verdict::Result::Info) continue;
+        ++tests;
+        cases += "    <testcase classname=\"" + xml(classname, true) + "\" name=\"" +
+                 xml(k.name + " (" + name + ")", true) + "\">";
+        if (k.result == verdict::Result::Abnormal) {
+          ++failures;
+          cases += "<failure message=\"" +
+                   xml(k.label + ": " + k.value + (k.expected.empty() ? "" : ", expected " + k.expected), true) +
+                   "\"/>";
+        }
+        cases += out() + "</testcase>\n";
+      }
+      if (o.outcome == Outcome::NotChecked) {
+        ++tests;
+        ++errors;
+        cases += "    <testcase classname=\"" + xml(classname, true) + "\" name=\"" +
+                 xml("checked (" + name + ")", true) + "\"><error message=\"" + xml(o.not_checked, true) + "\"/>" +
+                 out() + "</testcase>\n";
+      }
+    }
+    if (!job.ran) {
+      f += "  <testsuite name=\"" + xml(job.name, true) + "\" tests=\"1\" failures=\"0\" errors=\"1\" hostname=\"" +
+           host + "\">\n    <testcase classname=\"" + xml(job.name, true) +
+           "\" name=\"boards checked\"><error message=\"not run: the run was stopped by Ctrl-C\"/></testcase>\n"
+           "  </testsuite>\n";
+      continue;
+    }
+    if (!job.problems.empty() || job.boards.empty()) {
+      std::string why;
+      for (const std::string& p : job.problems) why += p + "; ";
+      if (why.empty()) why = "no board checked";
+      ++tests;
+      ++errors;
+      cases += "    <testcase classname=\"" + xml(job.name, true) + "\" name=\"boards checked\"><error message=\"" +
+               xml(why, true) + "\"/></testcase>\n";
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", job.run.seconds);
+    f += "  <testsuite name=\"" + xml(job.name, true) + "\" tests=\"" + std::to_string(tests) + "\" failures=\"" +
+         std::to_string(failures) + "\" errors=\"" + std::to_string(errors) + "\" time=\"" + time + "\" timestamp=\"" +
+         job.timestamp + "\" hostname=\"" + host + "\">\n" + cases;
+    const std::string head = job.report.boards.empty()
+                                 ? console_to_utf8(job.run.out)
+                                 : console_to_utf8(job.run.out).substr(0, job.report.boards.front().begin);
+    f += "    <system-out>" + xml(head, false) + "</system-out>\n  </testsuite>\n";
+  }
+  f += "</testsuites>\n";
+  return f;
+}
+
+bool prepare_records(Records& r, const std::vector<Named>& inputs, std::vector<Named> written, std::string& error) {
+  if (!r.log_dir.empty()) {
+    r.history = choose_history(r.log_dir, r.note, error);
+    if (r.history.empty()) return false;
+    if (!r.note.empty()) r.note += r.history;
+    written.push_back({"the history of --log " + r.log_dir, r.history});
+  }
+  if (!r.junit.empty()) written.insert(written.begin(), {"the --junit report", r.junit});
+  // never a record over an input or over another record
+  for (size_t i = 0; i < written.size(); ++i) {
+    for (const Named& in : inputs) {
+      if (!in.path.empty() && same_file(written[i].path, in.path)) {
+        error = "cannot write " + written[i].path + ": it is " + in.what + " " + in.path;
+        return false;
+      }
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (same_file(written[i].path, written[k].path)) {
+        error = "cannot write " + written[i].path + ": it is " + written[k].what + " " + written[k].path;
+        return false;
+      }
+    }
+  }
+  std::string why;
+  if (!r.junit.empty() && !can_write(r.junit, why)) {
+    error = "cannot write " + r.junit + ": " + why;
+    return false;
+  }
+  if (r.log_dir.empty()) return true;
+  // from here on what is made is taken back if the run is refused
+  const std::vector<fs::path> missing = missing_folders(r.log_dir);
+  std::error_code ec;
+  fs::create_directories(r.log_dir, ec);
+  if (ec || !fs::is_directory(r.log_dir, ec)) {
+    error = "cannot write in " + r.log_dir + ": " + (ec ? ec.message() : reason(ENOTDIR));
+    remove_folders(missing);
+    return false;
+  }
+  if (!can_write(r.history, why)) {
+    error = "cannot write " + r.history + ": " + why;
+    remove_folders(missing);
+    return false;
+  }
+  r.run_folder = make_run_folder(r.log_dir, why);
+  if (r.run_folder.empty()) {
+    error = "cannot write in " + r.log_dir + ": " + why;
+    remove_folders(missing);
+    return false;
+  }
+  return true;
+}
+
+bool write_records(const Records& r, const Context& c, const std::vector<Job>& jobs) {
+  bool written = true;
+  const std::string report = junit(jobs);
+  if (!r.junit.empty()) written = write_record(r.junit, report) && written;
+  if (!r.run_folder.empty()) {
+    const fs::path folder(r.run_folder);
+    written = write_record((folder / "transcript.txt").string(), text_record(c.transcript, true)) && written;
+    written = write_record((folder / "summary.txt").string(), text_record(c.summary, true)) && written;
+    written = write_record((folder / "junit.xml").string(), report) && written;
+    // the header is looked at again: another run may have started the file meanwhile
+    std::string why;
+    const bool fresh = look_at(r.history, why) == History::Fresh;
+    const std::string rows = (fresh ? std::string(kBom) + csv_head() : "") + csv_rows(c.started, jobs, c.unserved);
+    written = write_record(r.history, text_record(rows, false), true) && written;
+  }
+  return written;
+}
+
+}  // namespace daq_check
