@@ -200,13 +200,13 @@ reports=("$kit"/reports/20??-??-??_??????)
 [ ${#reports[@]} -ge 3 ] && pass "a dated folder per run (${#reports[@]})" || fail "not a dated folder per run"
 # The records as Notepad reads them: CR LF, and a byte-order mark on the
 # text files.
-summary=${reports[-1]}/summary.txt
-if [ "$(head -c 3 "$summary" | od -An -tx1 | tr -d ' ')" = efbbbf ] && [ "$(grep -c $'\r$' "$summary")" -eq "$(wc -l <"$summary")" ] &&
-  [ "$(grep -c $'\r$' "$kit/reports/history.csv")" -eq "$(wc -l <"$kit/reports/history.csv")" ]; then
-  pass "records: UTF-8 with a byte-order mark, CR LF"
-else
-  fail "records: summary.txt or history.csv without the byte-order mark or CR LF"
-fi
+notepad_reads() {  # file: a UTF-8 byte-order mark, and every line ends in CR LF
+  [ "$(head -c 3 "$1" | od -An -tx1 | tr -d ' ')" = efbbbf ] && [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ]
+}
+for f in "${reports[-1]}/summary.txt" "${reports[-1]}/transcript.txt" "$kit/reports/history.csv"; do
+  notepad_reads "$f" && pass "records: $(basename "$f") with a byte-order mark and CR LF" ||
+    fail "records: $f without the byte-order mark or CR LF"
+done
 step one-selftest '' "$bench" 'daq_check vx424diag'
 expect_status one-selftest 0 && expect one-selftest "---- vx424diag: PASS"
 
