@@ -39,7 +39,8 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 drive=$WINEPREFIX/drive_c
 
 # Section 1: the whole folder copied to C:\daqtest.
-unzip -q "$zip" -d "$work/unzipped" || { echo "FAIL: the kit does not unzip"; exit 1; }
+mkdir -p "$work/unzipped"
+(cd "$work/unzipped" && cmake -E tar xf "$(realpath "$zip")") || { echo "FAIL: the kit does not unzip"; exit 1; }
 mv "$work/unzipped"/* "$drive/daqtest"
 kit=$drive/daqtest
 mkdir -p "$drive/steps"
