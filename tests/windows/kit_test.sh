@@ -1,6 +1,7 @@
 #!/bin/bash
-# The kit as the technician uses it (kit_test.sh ZIP WINE WORK TOP): the zip
-# unpacked into C:\daqtest of a fresh Wine prefix, and README.txt walked
+# The kit as the technician uses it (kit_test.sh ZIP WINE WINESERVER WORK
+# TOP): the zip unpacked into C:\daqtest of a fresh Wine prefix, under a
+# Japanese locale (code page 932, as on the test PC), and README.txt walked
 # section by section with the bench DLLs standing in for the maker's. Every
 # command is taken from README.txt's command lines ("C:\daqtest>..."), run
 # by the prompt (cmd) in a batch file of its own, with keys on standard
@@ -8,7 +9,7 @@
 # fails the test, and so does a step whose command the README lacks.
 # A recording made here is replayed on Linux with ./daq replay (TOP).
 set -u
-zip=$1 wine=$2 work=$(realpath -m "$3") top=$4
+zip=$(realpath -m "$1") wine=$2 wineserver=$3 work=$(realpath -m "$4") top=$5
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -25,12 +26,10 @@ esac
 # run before.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-wineserver=$(dirname "$(readlink -f "$(command -v "$wine")")")/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
 "$wineserver" -k 2>/dev/null
 rm -rf "$work"
 mkdir -p "$WINEPREFIX"
-wine() { setarch -R "$wine" "$@"; }
+wine() { LC_ALL=ja_JP.UTF-8 setarch -R "$wine" "$@"; }
 if ! wine wineboot --init >/dev/null 2>&1; then
   echo "FAIL: Wine could not make a prefix in $WINEPREFIX"
   exit 1
@@ -40,7 +39,7 @@ drive=$WINEPREFIX/drive_c
 
 # Section 1: the whole folder copied to C:\daqtest.
 mkdir -p "$work/unzipped"
-(cd "$work/unzipped" && cmake -E tar xf "$(realpath "$zip")") || { echo "FAIL: the kit does not unzip"; exit 1; }
+(cd "$work/unzipped" && cmake -E tar xf "$zip") || { echo "FAIL: the kit does not unzip"; exit 1; }
 mv "$work/unzipped"/* "$drive/daqtest"
 kit=$drive/daqtest
 mkdir -p "$drive/steps"
