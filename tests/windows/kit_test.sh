@@ -220,7 +220,10 @@ for panel in qai_panel qao_panel; do
   run_step "$panel" '' &
   shown=$!
   sleep 8
-  if kill -0 $shown 2>/dev/null; then pass "$panel: open"; else fail "$panel: ended at once ($work/$panel.err)"; fi
+  # still running, as a process of its own (Wine shows its command line)
+  if kill -0 $shown 2>/dev/null && ps -eo args | grep -q -x -E "(.*\\\\)?$panel(\\.exe)?( .*)?"; then pass "$panel: open"; else
+    fail "$panel: not running ($work/$panel.err)"
+  fi
   "$wineserver" -k 2>/dev/null
   wait $shown 2>/dev/null
 done
