@@ -17,8 +17,8 @@ pass() { echo "ok:   $*"; }
 
 case $(basename "$zip") in
   *win32*) echo "kit test: the 32-bit kit for the test PC, $(basename "$zip"), under 32-bit Wine ($wine)" ;;
-  *) echo "kit test: this machine runs no 32-bit code: the 64-bit test build $(basename "$zip") under" \
-    "64-bit Wine ($wine); the 32-bit kit is checked by its interface tests only" ;;
+  *) echo "kit test: the 64-bit test build $(basename "$zip") under 64-bit Wine ($wine), the path for" \
+    "machines that run no 32-bit code; there the 32-bit kit is checked by its interface tests only" ;;
 esac
 [ -s "$zip" ] || { echo "FAIL: no kit at $zip"; exit 1; }
 
