@@ -285,7 +285,17 @@ std::string read_regular_file(const std::string& path, std::string_view kind) {
 #else
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 #endif
-  if (fd < 0) throw unreadable(std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file at all
+    struct stat folder {};
+    if (error == EACCES && ::stat(path.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+      throw unreadable(std::strerror(EISDIR));
+    }
+#endif
+    throw unreadable(std::strerror(error));
+  }
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }

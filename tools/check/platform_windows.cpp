@@ -175,6 +175,8 @@ Run run_program(const std::vector<std::string>& argv, double deadline, const std
   for (;;) {
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
       drain(read_end, r, chunk, sizeof chunk);
+      // stopped: what it left behind in its job goes with it
+      if (kill_at && job != nullptr) TerminateJobObject(job, 3);
       break;
     }
     if (!kill_at && (g_interrupted || clock::now() >= due)) {

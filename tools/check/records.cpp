@@ -123,6 +123,7 @@ std::string text_record(std::string_view text, bool whole_file) {
   return crlf;
 }
 
+// There, as a file or as a link (even one to nowhere).
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec)) || fs::exists(path, ec);
@@ -232,7 +233,8 @@ History look_at(const std::string& path, std::string& why) {
 // (a full disk, a copy), the first of DIR/history-2.csv, history-3.csv, ...
 // that is ours or fresh; nothing already there is changed. `note` says why
 // the rows go elsewhere.
-std::string choose_history(const std::string& dir, std::string& note, std::string& error) {
+std::string choose_history(const std::string& dir, std::string& note, std::vector<std::string>& passed,
+                           std::string& error) {
   const fs::path first = fs::path(dir) / "history.csv";
   for (int n = 1; n < 100; ++n) {
     const std::string path = (n == 1 ? first : fs::path(dir) / ("history-" + std::to_string(n) + ".csv")).string();
@@ -243,6 +245,7 @@ std::string choose_history(const std::string& dir, std::string& note, std::strin
       return "";
     }
     if (h == History::Fresh || h == History::Ours) return path;
+    passed.push_back(path);
     if (n == 1) {
       note = first.string() +
              (h == History::CutRow ? " ends in a cut row" : " has other columns than this daq_check writes") +
@@ -359,10 +362,12 @@ std::string junit(const std::vector<Job>& jobs) {
   return f;
 }
 
-bool prepare_records(Records& r, const std::vector<Named>& inputs, std::vector<Named> written, std::string& error) {
+bool prepare_records(Records& r, std::vector<Named> inputs, std::vector<Named> written, std::string& error) {
   if (!r.log_dir.empty()) {
-    r.history = choose_history(r.log_dir, r.note, error);
+    std::vector<std::string> passed;  // the history files left as they are: never written over either
+    r.history = choose_history(r.log_dir, r.note, passed, error);
     if (r.history.empty()) return false;
+    for (const std::string& p : passed) inputs.push_back({"an earlier history of --log " + r.log_dir, p});
     if (!r.note.empty()) r.note += r.history;
     written.push_back({"the history of --log " + r.log_dir, r.history});
   }

@@ -30,7 +30,7 @@ struct Named {
 // (`written`, e.g. the programs' traces); each can be written; the history
 // file is chosen and the run's folder made. On failure `error` says which
 // file and why, and nothing is left behind.
-bool prepare_records(Records& r, const std::vector<Named>& inputs, std::vector<Named> written, std::string& error);
+bool prepare_records(Records& r, std::vector<Named> inputs, std::vector<Named> written, std::string& error);
 
 // When the run is over. Names on standard error every record not written.
 bool write_records(const Records& r, const Context& c, const std::vector<Job>& jobs);

@@ -454,6 +454,8 @@ TEST(DaqCheck, OptionErrorsAreOneLineAndComeBeforeAnyRun) {
       {{"--deadline", "0", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
       {{"--deadline", "1e400", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
       {{"--deadline", "soon", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
+      {{"--deadline", "nan", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
+      {{"--deadline", "-1", "all"}, "daq_check: --deadline: a number of seconds above 0\n"},
       // then the system's reason
       {{"--junit", file + "/x.xml", "all"}, "daq_check: cannot write " + file + "/x.xml: "},
       {{"--log", file + "/logs", "all"}, "daq_check: cannot write in " + file + "/logs: "},

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,12 @@ std::string fresh_dir(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
+}
+
+// Paths as daq_check joins them on Windows ("DIR\\history.csv"), with '/'.
+std::string slashes(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
 }
 
 std::vector<std::string> entries(const std::string& dir) {
@@ -152,7 +159,7 @@ TEST(DaqCheckInputs, RecordsNeverOverwriteInputsOrEachOther) {
     launch.env.push_back("REGIO_BENCH=" + bench);
     const auto r = run(launch);
     EXPECT_EQ(r.status, 2) << c.args[1] << " " << c.args[3];
-    EXPECT_EQ(r.err, "daq_check: " + c.err + "\n");
+    EXPECT_EQ(slashes(r.err), "daq_check: " + c.err + "\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(read_file(station), kStation);
@@ -213,11 +220,17 @@ TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
     for (int run_number = 1; run_number <= 2; ++run_number) {
       const auto r = run(check({"--log", dir, "dx510diag"}));
       ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out << r.err;
-      EXPECT_TRUE(r.out.starts_with("note: " + dir + "/history.csv " + c.why + ": this run's rows go to " + dir +
-                                    "/history-2.csv\n"))
+      EXPECT_TRUE(slashes(r.out).starts_with("note: " + dir + "/history.csv " + c.why + ": this run's rows go to " +
+                                             dir + "/history-2.csv\n"))
           << c.name << "\n"
           << r.out;
     }
+    // nor is it a place for the JUnit report
+    const auto refused = run(check({"--log", dir, "--junit", dir + "/history.csv", "dx510diag"}));
+    EXPECT_EQ(refused.status, 2) << c.name;
+    EXPECT_EQ(slashes(refused.err), "daq_check: cannot write " + dir +
+                                        "/history.csv: it is an earlier history of --log " + dir + " " + dir +
+                                        "/history.csv\n");
     EXPECT_EQ(read_file(dir + "/history.csv"), c.old_text) << c.name;
     const std::vector<std::string> rows = lines_of(read_file(dir + "/history-2.csv"));
     ASSERT_EQ(rows.size(), 1u + 2 * 8) << c.name;  // the head once, eight checks a run
