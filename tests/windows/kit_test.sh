@@ -143,6 +143,15 @@ expect_status vx424chk 0 &&
     $'\n調整を行う場合は"C/c"キーを、終了する場合は"E/e"キーを押して下さい。' \
     "$group_prompt" $'\n00-' "15-" "$group_prompt" $'\n16-' "31-"
 [ "$(lines_matching '^([0-9a-f]{4} ){32}$')" -eq 200 ] || fail "vx424chk: not 200 scans of 32 codes"
+# vx420chk: C (adjust), x (not S: ignored), S (all 16 channels), x (stops
+# the display and ends the program).
+step vx420chk 'CxSx' "$bench" 'vx420chk'
+expect_status vx420chk 0 &&
+  expect vx420chk "VX-420 動作確認プログラムV1.2" \
+    $'\n調整を行う場合は"C/c"キーを、終了する場合は"E/e"キーを押して下さい。' \
+    $'サンプリングを開始するにはSキーを押して下さい。\nまたサンプリングを終了する時は何かキーを押して下さい。' \
+    $'\n00-' "15-"
+[ "$(lines_matching '^([0-9a-f]{4} ){16}$')" -eq 200 ] || fail "vx420chk: not 200 scans of 16 codes"
 # vx428chk: 2 XB-300 boards; C; board 5 (beyond 2: refused), board 1,
 # group 3 (channels 176 to 191), x (the board prompt again), board 0, E.
 step vx428chk '2C513x0E' "$bench" 'vx428chk'
