@@ -28,9 +28,9 @@ endfunction()
 panel_help_files(qai_panel QAI8_Func.txt QAI8_ErrorCode.txt)
 panel_help_files(qao_panel QAI8_QAO4_Func.txt QAI8_QAO4_ErrorCode.txt)
 
-add_library(qai_binding STATIC qai/qai8_library.cpp)
+add_library(qai_binding STATIC qai/qai8_library.cpp qai/qai_program.cpp)
 target_link_libraries(qai_binding PUBLIC qai_handlers qai8_2k_import)
-add_library(qao_binding STATIC qao/qao4_library.cpp)
+add_library(qao_binding STATIC qao/qao4_library.cpp qao/qao_program.cpp)
 target_link_libraries(qao_binding PUBLIC qao_handlers qao4_2k_import)
 
 foreach(panel qai qao)

@@ -19,6 +19,10 @@ struct PanelProgram {
   std::function<std::unique_ptr<PanelHandlers>(DialogPort& port, HelpOpener opener)> make_handlers;
 };
 
+// The two programs (qai/qai_program.cpp, qao/qao_program.cpp).
+extern const PanelProgram kQaiProgram;
+extern const PanelProgram kQaoProgram;
+
 // The process's exit status.
 int run_panel(int argc, char** argv, const PanelProgram& program);
 

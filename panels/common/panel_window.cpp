@@ -54,7 +54,7 @@ PanelWindow::PanelWindow(const DialogTemplate& tmpl, QWidget* parent)
 }
 
 void PanelWindow::build() {
-  QWidget* previous_tab_stop = nullptr;
+  QWidget* previous_tab_stop = nullptr;  // the last control in the focus chain
   for (std::size_t i = 0; i < tmpl_.count; ++i) {
     const panels::Control& c = tmpl_.controls[i];
     const QString text = QString::fromUtf8(c.text);
@@ -131,11 +131,14 @@ void PanelWindow::build() {
     }
     widget->setGeometry(units_.x(c.x), units_.y(c.y), units_.x(c.w), units_.y(c.h));
     widget->installEventFilter(this);
-    if (tab_stop) {
-      widget->setFocusPolicy(Qt::StrongFocus);
+    // Every control that can hold the focus takes its place in the focus
+    // chain in the table's order, radio buttons too: Tab skips them, but
+    // Tab and Shift+Tab from a clicked one go to its neighbours in the table.
+    if (tab_stop) widget->setFocusPolicy(Qt::StrongFocus);
+    if (tab_stop || c.kind == Kind::Radio) {
       if (previous_tab_stop) setTabOrder(previous_tab_stop, widget);
       previous_tab_stop = widget;
-    } else if (c.kind != Kind::Radio) {
+    } else {
       widget->setFocusPolicy(Qt::NoFocus);
     }
     if (c.kind == Kind::GroupBox) widget->lower();  // a frame behind its controls

@@ -9,12 +9,14 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "dialog_look_qt.h"
 #include "dialog_port.h"
 #include "dialog_template.h"
 #include "help_viewer_qt.h"
+#include "panel_start.h"
 #include "unit_panel.h"
 
 class QMenu;
@@ -64,5 +66,9 @@ class PanelWindow : public QDialog, public DialogPort {
   bool writing_log_ = false;  // our own change to the log box, not the user's
   bool log_edited_ = false;
 };
+
+// What the program does before the dialog runs: the icon, the handlers
+// made on the window, their start and the program's own timer.
+std::unique_ptr<PanelHandlers> start_panel(PanelWindow& window, const PanelProgram& program);
 
 }  // namespace panels

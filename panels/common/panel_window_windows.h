@@ -7,12 +7,14 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dialog_port.h"
 #include "dialog_template.h"
+#include "panel_start.h"
 #include "unit_panel.h"
 
 namespace panels {
@@ -78,5 +80,10 @@ class PanelDialog : public DialogPort {
   bool writing_log_ = false;   // our own change to the log box, not the user's
   bool log_edited_ = false;
 };
+
+// What the program does before the dialog runs: the handlers made on the
+// dialog, the dialog opened with their start and the program's own timer.
+// Null when the dialog could not be made.
+std::unique_ptr<PanelHandlers> start_panel(PanelDialog& dialog, const PanelProgram& program);
 
 }  // namespace panels

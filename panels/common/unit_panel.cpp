@@ -1,5 +1,6 @@
 #include "unit_panel.h"
 
+#include "library_text.h"
 #include "panel_text.h"
 
 namespace panels {
@@ -90,7 +91,7 @@ void UnitPanel::version(const Operation& op, int box_id, bool firmware) {
   const int32_t ret = firmware ? library_.Get_Firmver(rotsw, buffer, kVersionBufferSize)
                                : library_.Get_Libver(buffer, kVersionBufferSize);
   if (ret == 0) {
-    const std::string version = buffer_text(buffer, sizeof buffer);
+    const std::string version = library_text(buffer, sizeof buffer);
     block.succeeded(version);
     port_.set_text(box_id, version);
   } else {

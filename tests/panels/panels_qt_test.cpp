@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include "qai_panel.h"
 #include "qao_panel.h"
 #include "session_cases.h"
+#include "template_cases.h"
 
 using namespace panels;
 
@@ -67,8 +70,8 @@ class PanelsQtTest : public QObject {
   void keys_help_and_menu();
   void help_window_without_a_viewer();
   void typed_log_text_is_lost();
-  void tab_order_is_table_order();
-  void timer_drives_continuous_reading();
+  void dialogs_follow_the_templates();
+  void program_timer_reads_on_the_sixth_tick();
   void render_both_dialogs();
 };
 
@@ -269,43 +272,134 @@ void PanelsQtTest::typed_log_text_is_lost() {
   QCOMPARE(log->textCursor().position(), log->document()->characterCount() - 1);
 }
 
-void PanelsQtTest::tab_order_is_table_order() {
-  for (const DialogTemplate* tmpl : {&kQaiTemplate, &kQaoTemplate}) {
+// The widget a row of the template stands for: by id, or (for the
+// controls without one) by its kind, caption and place.
+QWidget* widget_of(const PanelWindow& window, const testing::Row& row, const BaseUnits& u) {
+  if (row.id != testing::kNone) return window.control(row.id);
+  const QRect at(u.x(row.x), u.y(row.y), u.x(row.w), u.y(row.h));
+  for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->geometry() != at) continue;
+    if (auto* g = qobject_cast<QGroupBox*>(w); g && row.is == testing::Is::Group && g->title() == row.caption) return w;
+    if (auto* l = qobject_cast<QLabel*>(w); l && row.is == testing::Is::Text && l->text() == row.caption) return w;
+  }
+  return nullptr;
+}
+
+// The kind, caption, place and size of every control as the rows give
+// them; Tab and Shift+Tab through the tab stops in the rows' order, also
+// from a radio button after a click on it.
+void PanelsQtTest::dialogs_follow_the_templates() {
+  using testing::Is;
+  for (const auto& [tmpl, dialog] :
+       {std::pair{&kQaiTemplate, &testing::kQaiDialog}, std::pair{&kQaoTemplate, &testing::kQaoDialog}}) {
     PanelWindow window(*tmpl);
-    std::vector<QWidget*> expected;
-    for (std::size_t i = 0; i < tmpl->count; ++i) {
-      const panels::Control& c = tmpl->controls[i];
-      const bool tab_stop =
-          c.kind == Kind::PushButton || c.kind == Kind::Edit || c.kind == Kind::LogEdit || c.kind == Kind::CheckBox;
-      if (tab_stop) expected.push_back(window.control(c.id));
-    }
-    std::vector<QWidget*> chain;
-    QWidget* w = expected.front();
-    do {
-      if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
-      w = w->nextInFocusChain();
-    } while (w != expected.front());
-    QCOMPARE(chain.size(), expected.size());
-    for (std::size_t i = 0; i < chain.size(); ++i) QVERIFY2(chain[i] == expected[i], tmpl->caption);
-    // dialog units → pixels from the font's base units
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     const BaseUnits u = window.units();
     QVERIFY(u.cx > 0 && u.cy > 0);
-    QCOMPARE(window.size(), QSize(u.x(tmpl->width), u.y(tmpl->height)));
-    QCOMPARE(window.control(1002)->geometry(), QRect(u.x(10), u.y(36), u.x(50), u.y(14)));
+    QCOMPARE(window.windowTitle(), QString(dialog->caption));
+    QCOMPARE(window.size(), QSize(u.x(dialog->w), u.y(dialog->h)));
+    std::size_t widgets = 0;
+    std::vector<QWidget*> tab_stops;
+    for (const testing::Row& row : dialog->rows) {
+      const QString where = QString("%1, control %2 '%3'").arg(dialog->caption).arg(row.id).arg(row.caption);
+      QWidget* w = widget_of(window, row, u);
+      QVERIFY2(w, qPrintable(where + ": missing"));
+      ++widgets;
+      QCOMPARE(w->geometry(), QRect(u.x(row.x), u.y(row.y), u.x(row.w), u.y(row.h)));
+      const QString caption(row.caption);
+      switch (row.is) {
+        case Is::Group: QVERIFY2(qobject_cast<QGroupBox*>(w), qPrintable(where)); break;
+        case Is::Button:
+          QVERIFY2(qobject_cast<QPushButton*>(w) && qobject_cast<QPushButton*>(w)->text() == caption,
+                   qPrintable(where));
+          break;
+        case Is::Edit:
+        case Is::ReadOnly: {
+          auto* edit = qobject_cast<QLineEdit*>(w);
+          QVERIFY2(edit && edit->isReadOnly() == (row.is == Is::ReadOnly), qPrintable(where));
+          break;
+        }
+        case Is::Log: QVERIFY2(qobject_cast<QPlainTextEdit*>(w), qPrintable(where)); break;
+        case Is::Text: QVERIFY2(qobject_cast<QLabel*>(w), qPrintable(where)); break;
+        case Is::Lamp: {
+          auto* lamp = qobject_cast<QLabel*>(w);
+          QVERIFY2(lamp && lamp->text().isEmpty() && lamp->frameShape() == QFrame::Box, qPrintable(where));
+          break;
+        }
+        case Is::RadioFirst:
+        case Is::Radio:
+          QVERIFY2(qobject_cast<QRadioButton*>(w) && qobject_cast<QRadioButton*>(w)->text() == caption,
+                   qPrintable(where));
+          break;
+        case Is::Check:
+          QVERIFY2(qobject_cast<QCheckBox*>(w) && qobject_cast<QCheckBox*>(w)->text() == caption, qPrintable(where));
+          break;
+      }
+      QCOMPARE(static_cast<bool>(w->focusPolicy() & Qt::TabFocus), testing::tab_stop(row.is));
+      if (testing::tab_stop(row.is)) tab_stops.push_back(w);
+    }
+    std::size_t children = 0;  // the dialog's controls, not its pop-up menu
+    for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) children += w->isWindow() ? 0 : 1;
+    QCOMPARE(children, widgets);
+
+    // Tab from the first tab stop round to it again, then Shift+Tab back.
+    const std::size_t n = tab_stops.size();
+    tab_stops.front()->setFocus();
+    for (std::size_t i = 1; i <= n; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY2(QApplication::focusWidget() == tab_stops[i % n],
+               qPrintable(QString("%1: Tab %2").arg(dialog->caption).arg(i)));
+    }
+    for (std::size_t i = 1; i <= n; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+      QVERIFY2(QApplication::focusWidget() == tab_stops[(n - i) % n],
+               qPrintable(QString("%1: Shift+Tab %2").arg(dialog->caption).arg(i)));
+    }
+    // From a radio button that a click gave the focus: the tab stops after
+    // and before the radio group in the rows.
+    for (int radio : {1020, 1021}) {
+      for (bool back : {false, true}) {
+        QTest::mouseClick(window.control(radio), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), window.control(radio));
+        QTest::keyClick(window.control(radio), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        const int expected = back ? 1015 : (tmpl == &kQaiTemplate ? 1022 : 1026);
+        QVERIFY2(QApplication::focusWidget() == window.control(expected),
+                 qPrintable(QString("%1: %2 from %3").arg(dialog->caption, back ? "Shift+Tab" : "Tab").arg(radio)));
+      }
+    }
   }
 }
 
-// The dialog's own 200 ms timer, with the check box ticked: reads come.
-void PanelsQtTest::timer_drives_continuous_reading() {
-  PanelWindow window(kQaiTemplate);
-  QaiPanel panel(window, kQai8Library, [](const std::string&) {});
-  window.attach(&panel, 200);
+// qai_panel as the program starts it (its own template, handlers and
+// timer): with the check box ticked the first read comes on the sixth tick
+// of the 200 ms timer, never before five periods have passed (less the 5 %
+// a coarse timer may fire early), and then every sixth tick; qao_panel has
+// no timer.
+void PanelsQtTest::program_timer_reads_on_the_sixth_tick() {
+  {
+    PanelWindow window(kQaoProgram.tmpl);
+    const auto handlers = start_panel(window, kQaoProgram);
+    QVERIFY(!window.timer().isActive());
+  }
+  PanelWindow window(kQaiProgram.tmpl);
+  const auto handlers = start_panel(window, kQaiProgram);
+  auto* panel = dynamic_cast<QaiPanel*>(handlers.get());
+  QVERIFY(panel);
   window.show();
   QTest::qWait(300);
-  QCOMPARE(panel.frame().log().blocks(), std::size_t{0});  // box clear: ticks only reset the count
+  QCOMPARE(panel->frame().log().blocks(), std::size_t{0});  // box clear: ticks only reset the count
   click(window, 1006);
-  QTRY_VERIFY_WITH_TIMEOUT(panel.frame().log().blocks() >= 1, 10000);
-  QVERIFY(panel.frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
+  QElapsedTimer since_ticked;
+  since_ticked.start();
+  while (panel->frame().log().blocks() == 0 && since_ticked.elapsed() < 10000) QTest::qWait(5);
+  const qint64 first = since_ticked.elapsed();
+  QVERIFY2(first >= 950, qPrintable(QString("first read %1 ms after the box was ticked").arg(first)));
+  QCOMPARE(panel->frame().log().blocks(), std::size_t{1});
+  QVERIFY(panel->frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
+  while (panel->frame().log().blocks() == 1 && since_ticked.elapsed() < 20000) QTest::qWait(5);
+  QVERIFY2(since_ticked.elapsed() - first >= 950, "the second read came before six more ticks");
   click(window, 1006);
 }
 

@@ -20,10 +20,12 @@
 #include "dialog_look_windows.h"
 #include "help_viewer_windows.h"
 #include "mini_test.h"
+#include "panel_start.h"
 #include "panel_window_windows.h"
 #include "qai_panel.h"
 #include "qao_panel.h"
 #include "session_cases.h"
+#include "template_cases.h"
 
 using namespace panels;
 namespace t = panels::testing;
@@ -178,23 +180,75 @@ void run_session(const t::Session& session) {
 TEST(Sessions, QaiPanelDrivenThroughWindowMessages) { run_session(t::kSessions[0]); }
 TEST(Sessions, QaoPanelDrivenThroughWindowMessages) { run_session(t::kSessions[1]); }
 
-// The dialog as its template says: caption, size and places in dialog units,
-// window and control styles, the tab order of the table, the system menu.
-TEST(Template, DialogUnitsStylesTabOrderAndSystemMenu) {
+// Tab (Shift+Tab) pressed on a control: the key goes through the dialog's
+// loop; the control that has the focus after it.
+HWND tab_from(PanelDialog& dialog, HWND from, bool back) {
+  SetFocus(from);
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  const BYTE shift = keys[VK_SHIFT];
+  keys[VK_SHIFT] = back ? 0x80 : 0;
+  SetKeyboardState(keys);
+  PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageW(from, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+  pump(dialog);
+  keys[VK_SHIFT] = shift;
+  SetKeyboardState(keys);
+  return GetFocus();
+}
+
+std::string class_of(HWND control) {
+  wchar_t name[32] = {};
+  GetClassNameW(control, name, 32);
+  return narrow(name);
+}
+
+// The style bits a row's kind stands for, as a resource script gives them,
+// and those it must not have.
+struct Look {
+  const char* window_class;
+  DWORD type;  // the low four bits of a button's style; ~0u: any
+  DWORD set, clear;
+};
+Look look_of(t::Is is) {
+  constexpr DWORD kAny = ~0u;
+  switch (is) {
+    case t::Is::Group: return {"Button", BS_GROUPBOX, 0, WS_TABSTOP};
+    case t::Is::Button: return {"Button", BS_PUSHBUTTON, WS_TABSTOP, 0};
+    case t::Is::Edit: return {"Edit", kAny, WS_TABSTOP | ES_AUTOHSCROLL, ES_READONLY | ES_MULTILINE};
+    case t::Is::ReadOnly: return {"Edit", kAny, WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, ES_MULTILINE};
+    case t::Is::Log:
+      return {"Edit", kAny, WS_TABSTOP | ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+              ES_READONLY};
+    case t::Is::Text: return {"Static", kAny, 0, WS_TABSTOP};
+    case t::Is::Lamp: return {"Static", kAny, 0, WS_TABSTOP};
+    case t::Is::RadioFirst: return {"Button", BS_AUTORADIOBUTTON, WS_GROUP, WS_TABSTOP};
+    case t::Is::Radio: return {"Button", BS_AUTORADIOBUTTON, 0, WS_TABSTOP | WS_GROUP};
+    case t::Is::Check: return {"Button", BS_AUTOCHECKBOX, WS_TABSTOP, 0};
+  }
+  return {};
+}
+
+// The dialog against its template written out by hand: caption, window
+// styles and size; every control in the template's order (the order the
+// dialog made them in) with its id, class, caption, place and size in
+// dialog units and its style; Tab and Shift+Tab through the tab stops in
+// that order, also from a clicked radio button; the system menu's item.
+TEST(Template, EveryControlAsTheTemplateGivesIt) {
   for (bool qai : {true, false}) {
-    const DialogTemplate& tmpl = qai ? kQaiTemplate : kQaoTemplate;
-    SCOPED_TRACE(tmpl.caption);
+    const t::Dialog& expected = qai ? t::kQaiDialog : t::kQaoDialog;
+    SCOPED_TRACE(expected.caption);
     auto p = open_panel(qai);
-    HWND hwnd = p->dialog->hwnd();
-    EXPECT_EQ(box(hwnd), tmpl.caption);
+    PanelDialog& dialog = *p->dialog;
+    HWND hwnd = dialog.hwnd();
+    EXPECT_EQ(box(hwnd), expected.caption);
     const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
     for (DWORD bit : {DWORD{WS_POPUP}, DWORD{WS_CAPTION}, DWORD{WS_SYSMENU}, DWORD{DS_MODALFRAME}}) {
       EXPECT_EQ(style & bit, bit);
     }
     EXPECT_EQ(style & DWORD{WS_MINIMIZEBOX | WS_MAXIMIZEBOX}, 0u);
     EXPECT_NE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-
-    RECT size{0, 0, tmpl.width, tmpl.height};
+    RECT size{0, 0, expected.w, expected.h};
     MapDialogRect(hwnd, &size);
     RECT client;
     GetClientRect(hwnd, &client);
@@ -202,50 +256,56 @@ TEST(Template, DialogUnitsStylesTabOrderAndSystemMenu) {
     EXPECT_EQ(client.bottom, size.bottom);
 
     std::vector<HWND> tab_stops;
-    for (std::size_t i = 0; i < tmpl.count; ++i) {
-      const Control& c = tmpl.controls[i];
-      if (c.id == kNoId) continue;
-      HWND control = p->dialog->control(c.id);
+    HWND control = GetWindow(hwnd, GW_CHILD);
+    for (const t::Row& row : expected.rows) {
+      const std::string where = std::to_string(row.id) + " '" + row.caption + "'";
+      SCOPED_TRACE(where);
       ASSERT_NE(control, nullptr);
-      RECT expected{c.x, c.y, c.w, c.h};  // each field mapped alone: right and bottom are sizes
-      MapDialogRect(hwnd, &expected);
+      if (row.id != t::kNone) EXPECT_EQ(GetDlgCtrlID(control), row.id);
+      const Look look = look_of(row.is);
+      EXPECT_EQ(class_of(control), look.window_class);
+      const bool edit = row.is == t::Is::Edit || row.is == t::Is::ReadOnly || row.is == t::Is::Log;
+      if (!edit) EXPECT_EQ(box(control), row.caption);  // the boxes hold the start's texts
+      RECT place{row.x, row.y, row.w, row.h};           // each field mapped alone: right and bottom are sizes
+      MapDialogRect(hwnd, &place);
       RECT at;
       GetWindowRect(control, &at);
       MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&at), 2);
-      EXPECT_EQ(at.left, expected.left);
-      EXPECT_EQ(at.top, expected.top);
-      EXPECT_EQ(at.right - at.left, expected.right);
-      EXPECT_EQ(at.bottom - at.top, expected.bottom);
+      EXPECT_EQ(at.left, place.left);
+      EXPECT_EQ(at.top, place.top);
+      EXPECT_EQ(at.right - at.left, place.right);
+      EXPECT_EQ(at.bottom - at.top, place.bottom);
       const auto cs = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
-      const bool tab_stop = (cs & WS_TABSTOP) != 0;
-      EXPECT_EQ(tab_stop, c.kind != Kind::Radio && c.kind != Kind::Static && c.kind != Kind::Indicator &&
-                              c.kind != Kind::GroupBox);
-      if (tab_stop) tab_stops.push_back(control);
-      if (c.kind == Kind::Edit) {
-        EXPECT_EQ((cs & ES_READONLY) != 0, (c.style & kReadOnly) != 0);
-      }
-      if (c.kind == Kind::LogEdit) {
-        for (DWORD bit : {DWORD{ES_MULTILINE}, DWORD{WS_VSCROLL}, DWORD{WS_HSCROLL}, DWORD{ES_AUTOVSCROLL},
-                          DWORD{ES_AUTOHSCROLL}}) {
-          EXPECT_EQ(cs & bit, bit);
-        }
-      }
+      if (look.type != ~0u) EXPECT_EQ(cs & 0xFu, look.type);
+      EXPECT_EQ(cs & look.set, look.set);
+      EXPECT_EQ(cs & look.clear, 0u);
       // A border, drawn sunken where the dialog manager turns it into a client edge.
-      if (c.kind == Kind::Indicator || c.kind == Kind::Edit || c.kind == Kind::LogEdit) {
+      if (row.is == t::Is::Lamp || edit) {
         const auto ex = static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE));
         EXPECT_TRUE((cs & WS_BORDER) != 0 || (ex & WS_EX_CLIENTEDGE) != 0);
       }
+      if (t::tab_stop(row.is)) tab_stops.push_back(control);
+      control = GetWindow(control, GW_HWNDNEXT);
     }
-    // Tab from the first tab stop visits the others in the table's order.
-    HWND at = tab_stops.front();
-    for (std::size_t i = 1; i <= tab_stops.size(); ++i) {
-      at = GetNextDlgTabItem(hwnd, at, FALSE);
-      EXPECT_EQ(at, tab_stops[i % tab_stops.size()]);
+    EXPECT_EQ(control, nullptr);  // no control beyond the template
+
+    // Tab round from the first tab stop, Shift+Tab back.
+    const std::size_t n = tab_stops.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(tab_from(dialog, tab_stops[i], false), tab_stops[(i + 1) % n]);
+      EXPECT_EQ(tab_from(dialog, tab_stops[(i + 1) % n], true), tab_stops[i]);
+    }
+    // From a radio button after a click: the tab stops after and before its group.
+    for (int radio : {1020, 1021}) {
+      click(dialog, radio);
+      EXPECT_EQ(tab_from(dialog, dialog.control(radio), false), dialog.control(qai ? 1022 : 1026));
+      click(dialog, radio);
+      EXPECT_EQ(tab_from(dialog, dialog.control(radio), true), dialog.control(1015));
     }
 
     wchar_t item[128] = {};
     GetMenuStringW(GetSystemMenu(hwnd, FALSE), kAboutItem, item, 128, MF_BYCOMMAND);
-    EXPECT_EQ(narrow(item), tmpl.about_item);
+    EXPECT_EQ(narrow(item), qai ? "qai_panel のﾊﾞｰｼﾞｮﾝ情報(&A)..." : "qao_panel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
   }
 }
 
@@ -305,29 +365,75 @@ TEST(Log, KeepsEverythingAndDropsTypedText) {
   EXPECT_EQ(box(log), p->frame->log().text());
 }
 
-// The dialog's own 200 ms timer, with the check box ticked, in the dialog's
-// own message loop: a read comes, and closing the dialog ends the loop.
+// qai_panel as the program starts it (its own template, handlers and
+// timer), in the dialog's own loop: with the check box ticked the first
+// read comes on the sixth tick of the 200 ms timer, never before five
+// periods have passed; closing the dialog ends the loop. qao_panel has no
+// timer.
 QaiPanel* watched_panel = nullptr;
 HWND watched_window = nullptr;
+DWORD ticked_at = 0, first_read_at = 0;
 
 // Closes the watched dialog once the first continuous read is logged.
 void CALLBACK close_after_first_read(HWND, UINT, UINT_PTR, DWORD) {
-  if (watched_panel->frame().log().blocks() > 0 && IsWindow(watched_window))
-    PostMessageW(watched_window, WM_CLOSE, 0, 0);
+  if (first_read_at == 0 && watched_panel->frame().log().blocks() > 0) first_read_at = GetTickCount();
+  if (first_read_at != 0 && IsWindow(watched_window)) PostMessageW(watched_window, WM_CLOSE, 0, 0);
 }
 
-TEST(Timer, DrivesContinuousReadingInTheDialogsLoop) {
-  PanelDialog dialog(kQaiTemplate, "AI");
-  QaiPanel panel(dialog, kQai8Library, [](const std::string&) {});
-  dialog.open(&panel, 200);
-  click(dialog, 1006);
-  watched_panel = &panel;
+TEST(Timer, TheProgramsTimerReadsOnTheSixthTick) {
+  {
+    PanelDialog dialog(kQaoProgram.tmpl, kQaoProgram.icon_letters);
+    const auto handlers = start_panel(dialog, kQaoProgram);
+    EXPECT_TRUE(handlers != nullptr);
+    EXPECT_FALSE(KillTimer(dialog.hwnd(), 1));  // none was started
+  }
+  PanelDialog dialog(kQaiProgram.tmpl, kQaiProgram.icon_letters);
+  const auto handlers = start_panel(dialog, kQaiProgram);
+  ASSERT_NE(handlers.get(), nullptr);
+  watched_panel = dynamic_cast<QaiPanel*>(handlers.get());
+  ASSERT_NE(watched_panel, nullptr);
   watched_window = dialog.hwnd();
-  const UINT_PTR watch = SetTimer(nullptr, 0, 50, close_after_first_read);
+  click(dialog, 1006);
+  ticked_at = GetTickCount();
+  const UINT_PTR watch = SetTimer(nullptr, 0, 10, close_after_first_read);
   dialog.run();
   KillTimer(nullptr, watch);
   EXPECT_EQ(dialog.hwnd(), nullptr);
-  EXPECT_TRUE(panel.frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
+  EXPECT_TRUE(watched_panel->frame().log().text().starts_with("Ａ／Ｄ読み取り 複数ＣＨ・・・\r\n"));
+  EXPECT_EQ(watched_panel->frame().log().blocks(), std::size_t{1});
+  // five periods of 200 ms at least, less the tick counter's granularity
+  EXPECT_GT(first_read_at - ticked_at, DWORD{980});
+}
+
+// The maker's libraries write their version texts in the system's code
+// page: 932 on the test PC (Wine runs this test under a Japanese locale).
+// "ライブラリ版 1.00" and "ファーム版 1.02" as code page 932 bytes.
+int32_t UNIT_CALL cp932_libver(char* Dll_Ver, int32_t len) {
+  const char text[] = "\x83\x89\x83\x43\x83\x75\x83\x89\x83\x8a\x94\xc5 1.00";
+  std::copy(text, text + std::min<int32_t>(len, sizeof text), Dll_Ver);
+  return 0;
+}
+int32_t UNIT_CALL cp932_firmver(int32_t, char* F_Ver, int32_t len) {
+  const char text[] = "\x83\x74\x83\x40\x81\x5b\x83\x80\x94\xc5 1.02";
+  std::copy(text, text + std::min<int32_t>(len, sizeof text), F_Ver);
+  return 0;
+}
+
+TEST(Versions, TheLibrarysTextsReadInTheSystemCodePage) {
+  EXPECT_EQ(GetACP(), UINT{932});
+  Qai8Library library = kQai8Library;
+  library.unit.Get_Libver = cp932_libver;
+  library.unit.Get_Firmver = cp932_firmver;
+  PanelDialog dialog(kQaiTemplate, "AI");
+  QaiPanel panel(dialog, library, [](const std::string&) {});
+  dialog.open(&panel, 0);
+  click(dialog, 1004);
+  click(dialog, 1096);
+  EXPECT_EQ(box(dialog.control(1005)), "ライブラリ版 1.00");
+  EXPECT_EQ(box(dialog.control(1097)), "ファーム版 1.02");
+  const std::string log = panel.frame().log().text();
+  EXPECT_TRUE(log.find("　読み出し成功：ライブラリ版 1.00\r\n") != std::string::npos);
+  EXPECT_TRUE(log.find("　読み出し成功：ファーム版 1.02\r\n") != std::string::npos);
 }
 
 // For the screenshots: a panel after a few operations, shown until closed.
