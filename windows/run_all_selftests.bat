@@ -5,7 +5,12 @@ rem of reports\ (transcript, summary, JUnit report) with its rows added to
 rem reports\history.csv. Options given to this file go to daq_check, which
 rem takes its options before the program name "all", for example:
 rem run_all_selftests --station station.toml --deadline 300
+rem With the recording library installed in front of the maker's (README.txt,
+rem section 8: Regio32_real.dll beside this file), every run is recorded: one
+rem recording per program in the run's dated folder.
 setlocal
 cd /d "%~dp0"
-daq_check.exe --log reports %* all
+set record=
+if exist Regio32_real.dll set record=--record
+daq_check.exe --log reports %record% %* all
 endlocal & exit /b %ERRORLEVEL%

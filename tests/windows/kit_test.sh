@@ -269,6 +269,30 @@ else
   fail "record: no recording in C:\\daqtest\\practice"
 fi
 
+# A recorded station run: the recording library installed in C:\daqtest in
+# front of the bench, the batch file records by itself; the run's folder is
+# replayed on Linux to the same verdict. The library is taken out again.
+step record-station '' 'copy bench\Regio32.dll Regio32_real.dll' 'copy record\Regio32.dll Regio32.dll' \
+  'set REGIO_BENCH=%CD%\examples\rack_with_faults.toml' 'run_all_selftests' 'set REGIO_BENCH=' \
+  'del Regio32.dll Regio32_real.dll'
+expect_status record-station 1 && expect record-station "異常です。" "recording: reports\\" "replay: ./daq replay " \
+  "==== all: FAIL"
+reports=("$kit"/reports/20??-??-??_??????)
+newest=${reports[-1]}
+recordings=("$newest"/*.regrec)
+if [ -s "${recordings[0]}" ] && [ ! -e "$kit/Regio32.dll" ] && [ ! -e "$kit/Regio32_real.dll" ]; then
+  pass "record-station: ${#recordings[@]} recordings in $(basename "$newest"), the recording library taken out"
+  replayed=$("$top/daq" replay "$newest" 2>"$work/replay-station.err")
+  replay_status=$?
+  if [ $replay_status -eq 1 ] && [[ $replayed == *"==== all: FAIL"* ]]; then
+    pass "record-station: the run's folder replays on Linux to the same verdict"
+  else
+    fail "record-station: the replay on Linux ended with $replay_status ($work/replay-station.err)"
+  fi
+else
+  fail "record-station: no recording in $newest, or the recording library left in C:\\daqtest"
+fi
+
 # --- Every README command ran.
 for c in "${readme_commands[@]}"; do
   [ -n "${ran[$c]:-}" ] || fail "README.txt's command '$c' is run by no step of this test"
