@@ -240,11 +240,17 @@ TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
   }
 }
 
-// Runs started in the same second each get a folder of their own.
+// Runs started at once each get a folder of their own, and every row of
+// every run in history.csv, whole: no run sees another's append half-made
+// (and leaves history.csv aside for it), none starts the file over another.
+// A long station label makes each run's rows longer than one stdio buffer.
 TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
   if (testing_support::windows_programs()) GTEST_SKIP() << "started here directly";
   const std::string dir = fresh_dir("same-second");
   const std::string bench = scratch_file("same-second.toml", kDxBoard);
+  const std::string label(700, 'L');
+  const std::string station =
+      scratch_file("same-second-station.toml", "[[board]]\nslot = 0\nlabel = \"" + label + "\"\n");
   const std::string exe = testing_support::program_path("daq_check");
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -255,7 +261,7 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  constexpr int kRuns = 6;
+  constexpr int kRuns = 12;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
     const std::string err = dir + "-err-" + std::to_string(i);
@@ -263,7 +269,7 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {exe, "--log", dir, "dx510diag"};
+    std::vector<std::string> args = {exe, "--station", station, "--log", dir, "dx510diag"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -284,7 +290,20 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
     EXPECT_TRUE(fs::is_regular_file(e.path() / "summary.txt")) << e.path();
   }
   EXPECT_EQ(folders, kRuns);
-  EXPECT_EQ(lines_of(read_file(dir + "/history.csv")).size(), 1u + kRuns * 8);
+  EXPECT_FALSE(fs::exists(dir + "/history-2.csv")) << "history.csv left aside";
+  const std::vector<std::string> rows = lines_of(read_file(dir + "/history.csv"));
+  ASSERT_EQ(rows.size(), 1u + kRuns * 8);  // the head once, eight checks a run
+  EXPECT_EQ(rows[0], "\xEF\xBB\xBFtime,station label,slot,switch,model,check,value,expected,result,recording,replay");
+  for (size_t i = 1; i < rows.size(); ++i) {
+    std::vector<std::string> fields;
+    std::istringstream row(rows[i]);
+    for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
+    if (rows[i].ends_with(',')) fields.emplace_back();
+    ASSERT_EQ(fields.size(), 11u) << rows[i];
+    EXPECT_EQ(fields[0].size(), 19u) << rows[i];  // 2026-01-05 10:00:00
+    EXPECT_EQ(fields[1], label) << "row " << i;
+    EXPECT_EQ(fields[4], "DX-510") << rows[i];
+  }
 }
 
 // The text records as the platform's editors read them: on Windows with
