@@ -243,12 +243,13 @@ TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
 // Runs started at once each get a folder of their own, and every row of
 // every run in history.csv, whole: no run sees another's append half-made
 // (and leaves history.csv aside for it), none starts the file over another.
-// A long station label makes each run's rows longer than one stdio buffer.
+// A long station label makes each run's rows take a while to write (and
+// more than one write to a stdio stream).
 TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
   if (testing_support::windows_programs()) GTEST_SKIP() << "started here directly";
   const std::string dir = fresh_dir("same-second");
   const std::string bench = scratch_file("same-second.toml", kDxBoard);
-  const std::string label(700, 'L');
+  const std::string label(200000, 'L');
   const std::string station =
       scratch_file("same-second-station.toml", "[[board]]\nslot = 0\nlabel = \"" + label + "\"\n");
   const std::string exe = testing_support::program_path("daq_check");
@@ -261,7 +262,7 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  constexpr int kRuns = 12;
+  constexpr int kRuns = 20;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
     const std::string err = dir + "-err-" + std::to_string(i);
@@ -304,6 +305,7 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
     EXPECT_EQ(fields[1], label) << "row " << i;
     EXPECT_EQ(fields[4], "DX-510") << rows[i];
   }
+  fs::remove_all(dir);  // some 30 MB
 }
 
 // The text records as the platform's editors read them: on Windows with
