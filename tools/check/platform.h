@@ -98,6 +98,24 @@ struct FileId {
 };
 std::optional<FileId> file_id(const std::string& path);
 
+// The history file that concurrent daq_check runs share, held under the
+// platform's lock so that no run sees another's append half-made: shared to
+// look at it (an existing file only; -1 with ENOENT when there is none),
+// exclusive to look at it and append (made when missing). Another run holds
+// the lock for a moment: it is waited for kLockSeconds at most, then -1 with
+// EAGAIN. Otherwise -1 and errno on failure.
+inline constexpr int kLockSeconds = 30;
+int open_locked(const std::string& path, bool append);
+// Up to `size` bytes at `offset`: the count (0 at the end), or -1 and errno.
+long long read_at(int fd, char* buffer, size_t size, long long offset);
+long long file_size(int fd);  // -1 and errno
+// Appends every byte, in one write where the system takes it whole; false and
+// errno when not every byte reached the file.
+bool append_all(int fd, std::string_view text);
+// Closes it and so releases the lock; false and errno when the system
+// reports a write not kept.
+bool close_locked(int fd);
+
 // Text records as the platform's editors read them: on Windows CR LF line
 // ends and a UTF-8 byte-order mark; on Linux as they are.
 #ifdef _WIN32

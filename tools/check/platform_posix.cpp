@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -221,6 +223,57 @@ std::optional<FileId> file_id(const std::string& path) {
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
   return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
+
+int open_locked(const std::string& path, bool append) {
+  const int flags = append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY;
+  int fd = -1;
+  do fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // flock, not fcntl: held by this descriptor alone, not dropped when the
+  // process closes another of the file's (a look at its identity, say)
+  using clock = std::chrono::steady_clock;
+  const clock::time_point give_up = clock::now() + std::chrono::seconds(kLockSeconds);
+  for (;;) {
+    if (flock(fd, (append ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return fd;
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) || clock::now() >= give_up) {
+      close(fd);
+      errno = error == EINTR ? EWOULDBLOCK : error;
+      return -1;
+    }
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+long long read_at(int fd, char* buffer, size_t size, long long offset) {
+  ssize_t n = -1;
+  do n = pread(fd, buffer, size, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+long long file_size(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return -1;
+  return info.st_size;
+}
+
+bool append_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;  // Ctrl-C meanwhile: the records are still written
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool close_locked(int fd) { return close(fd) == 0; }
 
 std::string host_name() {
   char name[256] = {};

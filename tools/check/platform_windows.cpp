@@ -2,8 +2,11 @@
 // read against the clock, the console's Ctrl-C, and code page 932.
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +258,51 @@ std::optional<FileId> file_id(const std::string& path) {
   if (!known) return std::nullopt;
   return FileId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+
+// Through the C runtime's descriptors, so that errno says why as on Linux;
+// the lock, LockFileEx, on the handle under the descriptor, over the whole
+// file and past its end.
+int open_locked(const std::string& path, bool append) {
+  const int flags = (append ? _O_RDWR | _O_APPEND | _O_CREAT : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
+  int fd = -1;
+  if (_sopen_s(&fd, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) return -1;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const DWORD mode = (append ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+  const ULONGLONG give_up = GetTickCount64() + kLockSeconds * 1000ULL;
+  for (;;) {
+    OVERLAPPED from_start{};
+    if (LockFileEx(h, mode, 0, MAXDWORD, MAXDWORD, &from_start)) return fd;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION || GetTickCount64() >= give_up) {
+      _close(fd);
+      errno = error == ERROR_LOCK_VIOLATION ? EAGAIN : EACCES;
+      return -1;
+    }
+    Sleep(5);
+  }
+}
+
+long long read_at(int fd, char* buffer, size_t size, long long offset) {
+  if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  return _read(fd, buffer, static_cast<unsigned>(size));
+}
+
+long long file_size(int fd) { return _filelengthi64(fd); }
+
+bool append_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const int n = _write(fd, text.data(), static_cast<unsigned>(text.size()));
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The lock goes with the handle.
+bool close_locked(int fd) { return _close(fd) == 0; }
 
 std::string host_name() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};

@@ -212,32 +212,69 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // or ours to append to (our header, its last row whole); else why not.
 enum class History { Fresh, Ours, OtherColumns, CutRow, Unreadable };
 
-History look_at(const std::string& path, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return History::Fresh;  // the folder is made (or refused) next
-    why = reason(errno);
-    return History::Unreadable;
-  }
+// Looked at under the lock (see open_locked), so never half-way through
+// another run's append.
+History look(int fd, std::string& why) {
   char head[4096];
-  const size_t n = std::fread(head, 1, sizeof head, f);
+  size_t n = 0;
+  long long got = 0;
+  while (n < sizeof head && (got = read_at(fd, head + n, sizeof head - n, static_cast<long long>(n))) > 0)
+    n += static_cast<size_t>(got);
+  const long long size = got < 0 ? -1 : file_size(fd);
   char last = '\n';
-  errno = 0;
-  const bool read =
-      !std::ferror(f) && (n == 0 || (std::fseek(f, -1, SEEK_END) == 0 && std::fread(&last, 1, 1, f) == 1));
-  const int error = errno;
-  std::fclose(f);
-  if (!read) {
-    why = reason(error != 0 ? error : EIO);
+  if (size < 0 || (size > 0 && read_at(fd, &last, 1, size - 1) != 1)) {
+    why = reason(errno != 0 ? errno : EIO);
     return History::Unreadable;
   }
-  if (n == 0) return History::Fresh;
+  if (size == 0) return History::Fresh;
   std::string_view first(head, n);
   if (first.starts_with(kBom)) first.remove_prefix(kBom.size());
   first = first.substr(0, first.find('\n'));
   if (first.ends_with('\r')) first.remove_suffix(1);
   if (std::string(first) + "\n" != csv_head()) return History::OtherColumns;
   return last == '\n' ? History::Ours : History::CutRow;
+}
+
+History look_at(const std::string& path, std::string& why) {
+  errno = 0;
+  const int fd = open_locked(path, false);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return History::Fresh;  // the folder is made (or refused) next
+    why = errno == EAGAIN ? "another program holds it locked" : reason(errno);
+    return History::Unreadable;
+  }
+  errno = 0;
+  const History h = look(fd, why);
+  close_locked(fd);
+  return h;
+}
+
+// Appends the run's rows, with the header first where the file is fresh: the
+// look and the append under one lock and the append in one write, so that
+// runs that end together neither both start the file nor see each other's
+// rows half-made.
+bool append_history(const std::string& path, const std::string& rows, std::string& why) {
+  errno = 0;
+  const int fd = open_locked(path, true);
+  if (fd < 0) {
+    why = errno == EAGAIN ? "another program holds it locked" : reason(errno);
+    return false;
+  }
+  errno = 0;
+  const History h = look(fd, why);
+  bool written = h != History::Unreadable;
+  if (written) {
+    const std::string text = text_record((h == History::Fresh ? std::string(kBom) + csv_head() : "") + rows, false);
+    errno = 0;
+    written = append_all(fd, text);
+    if (!written) why = reason(errno);
+  }
+  errno = 0;
+  if (!close_locked(fd) && written) {
+    why = reason(errno);
+    written = false;
+  }
+  return written;
 }
 
 // DIR/history.csv, or where that one has other columns or a cut last row
@@ -451,9 +488,10 @@ bool write_records(const Records& r, const Context& c, const std::vector<Job>& j
     written = write_record((folder / "junit.xml").string(), report) && written;
     // the header is looked at again: another run may have started the file meanwhile
     std::string why;
-    const bool fresh = look_at(r.history, why) == History::Fresh;
-    const std::string rows = (fresh ? std::string(kBom) + csv_head() : "") + csv_rows(c.started, jobs, c.unserved);
-    written = write_record(r.history, text_record(rows, false), true) && written;
+    if (!append_history(r.history, csv_rows(c.started, jobs, c.unserved), why)) {
+      std::fprintf(stderr, "daq_check: cannot write %s: %s\n", r.history.c_str(), why.c_str());
+      written = false;
+    }
   }
   return written;
 }

@@ -5,15 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_program.h"
@@ -240,11 +243,10 @@ TEST(DaqCheckRecords, HistoryWithOtherColumnsOrACutRowIsLeftAsItIs) {
   }
 }
 
-// Runs started in the same second each get a folder of their own.
-TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
-  if (testing_support::windows_programs()) GTEST_SKIP() << "started here directly";
-  const std::string dir = fresh_dir("same-second");
-  const std::string bench = scratch_file("same-second.toml", kDxBoard);
+// daq_check started here and not waited for: on the bench file `bench`, its
+// output and its errors to files.
+pid_t start_check(std::vector<std::string> args, const std::string& bench, const std::string& out,
+                  const std::string& err) {
   const std::string exe = testing_support::program_path("daq_check");
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -255,27 +257,49 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  constexpr int kRuns = 6;
+  args.insert(args.begin(), exe);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  return rc == 0 ? pid : -1;
+}
+
+int exit_status(pid_t pid) {
+  int wstatus = 0;
+  if (waitpid(pid, &wstatus, 0) != pid) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+const std::string kHistoryHead = "time,station label,slot,switch,model,check,value,expected,result,recording,replay";
+
+// Runs started at once each get a folder of their own, and every row of
+// every run in history.csv, whole: no run sees another's append half-made
+// (and leaves history.csv aside for it), none starts the file over another.
+// A long station label makes each run's rows take a while to write (and
+// more than one write to a stdio stream).
+TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "started here directly";
+  const std::string dir = fresh_dir("same-second");
+  const std::string bench = scratch_file("same-second.toml", kDxBoard);
+  const std::string label(200000, 'L');
+  const std::string station =
+      scratch_file("same-second-station.toml", "[[board]]\nslot = 0\nlabel = \"" + label + "\"\n");
+  constexpr int kRuns = 20;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
-    const std::string err = dir + "-err-" + std::to_string(i);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {exe, "--log", dir, "dx510diag"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
-    pids.push_back(pid);
+    pids.push_back(start_check({"--station", station, "--log", dir, "dx510diag"}, bench, "/dev/null",
+                               dir + "-err-" + std::to_string(i)));
+    ASSERT_GT(pids.back(), 0);
   }
   for (int i = 0; i < kRuns; ++i) {
-    int wstatus = 0;
-    waitpid(pids[static_cast<size_t>(i)], &wstatus, 0);
-    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << read_file(dir + "-err-" + std::to_string(i));
+    EXPECT_EQ(exit_status(pids[static_cast<size_t>(i)]), 0) << read_file(dir + "-err-" + std::to_string(i));
   }
   int folders = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -284,7 +308,50 @@ TEST(DaqCheckRecords, RunFoldersAreUniqueForRunsInTheSameSecond) {
     EXPECT_TRUE(fs::is_regular_file(e.path() / "summary.txt")) << e.path();
   }
   EXPECT_EQ(folders, kRuns);
-  EXPECT_EQ(lines_of(read_file(dir + "/history.csv")).size(), 1u + kRuns * 8);
+  EXPECT_FALSE(fs::exists(dir + "/history-2.csv")) << "history.csv left aside";
+  const std::vector<std::string> rows = lines_of(read_file(dir + "/history.csv"));
+  ASSERT_EQ(rows.size(), 1u + kRuns * 8);  // the head once, eight checks a run
+  EXPECT_EQ(rows[0], "\xEF\xBB\xBF" + kHistoryHead);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    std::vector<std::string> fields;
+    std::istringstream row(rows[i]);
+    for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
+    if (rows[i].ends_with(',')) fields.emplace_back();
+    ASSERT_EQ(fields.size(), 11u) << rows[i];
+    EXPECT_EQ(fields[0].size(), 19u) << rows[i];  // 2026-01-05 10:00:00
+    EXPECT_EQ(fields[1], label) << "row " << i;
+    EXPECT_EQ(fields[4], "DX-510") << rows[i];
+  }
+  fs::remove_all(dir);  // some 30 MB
+}
+
+// Another writer of history.csv that holds the file's lock is waited for:
+// its row, cut short while it writes, is not taken for a cut row, and the
+// run's rows follow it in history.csv.
+TEST(DaqCheckRecords, AHistoryLockedByAnotherWriterIsWaitedFor) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "the lock taken here with flock";
+  const std::string dir = fresh_dir("history-locked");
+  const std::string bench = scratch_file("history-locked.toml", kDxBoard);
+  const std::string history = dir + "/history.csv";
+  const int fd = open(history.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const std::string old_text = "\xEF\xBB\xBF" + kHistoryHead + "\n2026-01-05 10:00:00,,0,0,DX-510,board ID,2b,,nor";
+  ASSERT_EQ(write(fd, old_text.data(), old_text.size()), static_cast<ssize_t>(old_text.size()));
+  const pid_t pid = start_check({"--log", dir, "dx510diag"}, bench, dir + "-out", dir + "-err");
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string rest = "mal,,\n";
+  ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(fd);  // and with it the lock
+  EXPECT_EQ(exit_status(pid), 0) << read_file(dir + "-err");
+  EXPECT_EQ(read_file(dir + "-out").find("note:"), std::string::npos) << read_file(dir + "-out");
+  EXPECT_FALSE(fs::exists(dir + "/history-2.csv"));
+  const std::string text = read_file(history);
+  ASSERT_TRUE(text.starts_with(old_text + rest)) << text;
+  const std::vector<std::string> rows = lines_of(text);
+  ASSERT_EQ(rows.size(), 2u + 8);
+  EXPECT_TRUE(rows[2].ends_with(",,0,0,DX-510,board ID,2b,,normal,,")) << rows[2];
 }
 
 // The text records as the platform's editors read them: on Windows with
