@@ -225,7 +225,7 @@ void Writer::fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  fold_period_ = 0;  // the calls go on unrecorded, into no fold
+  end_fold();  // the calls go on unrecorded, into no fold
 }
 
 void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
@@ -247,8 +247,7 @@ void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
     const Slot& back = history_.back(period);
     if (back.kind != slot.kind || back.a != slot.a || back.b != slot.b || back.c != slot.c) continue;
     for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
-    fold_period_ = period;
-    fold_at_ = 1 % period;
+    start_fold(period);
     fold_calls_ = 1;
     fold_changes_ = 0;
     fold_unchanged_ = 0;
@@ -286,10 +285,22 @@ void Writer::fold_change(uint32_t change) {
   }
 }
 
+// The fold's pattern is in fold_; its first call has been made.
+void Writer::start_fold(unsigned period) {
+  fold_period_ = period;
+  fold_end_ = fold_ + period;
+  next_ = fold_ + 1 % period;
+}
+
+void Writer::end_fold() {
+  fold_period_ = 0;
+  next_ = &no_fold_;
+}
+
 void Writer::flush_fold() {
   if (fold_period_ == 0) return;
   const unsigned period = fold_period_;
-  fold_period_ = 0;
+  end_fold();
   calls_ += fold_calls_;
   // The last tick answered in the fold is the tick the next tick record counts from.
   for (unsigned k = 1; k <= period && k <= fold_calls_; ++k) {

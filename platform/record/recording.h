@@ -185,33 +185,41 @@ class Writer {
   // where a record starts and its time is not taken from the one before.
   [[gnu::always_inline]] void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result,
                                            uint64_t (*now_us)()) {
-    if (fold_period_ != 0) [[likely]] {
-      Slot& s = fold_[fold_at_];
-      if (kind == s.kind && a == s.a && b == s.b && c == s.c) [[likely]] {
-        ++fold_calls_;
-        if (++fold_at_ == fold_period_) fold_at_ = 0;
-        if (kind == Kind::WriteByte || kind == Kind::WriteWord) return;
-        const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
-        if (change == 0) [[likely]] {
-          ++fold_unchanged_;
-          return;
-        }
-        s.result = result;
-        const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
-        if (fold_unchanged_ < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
-          uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
-          p[0] = static_cast<uint8_t>(fold_unchanged_);
-          p[1] = static_cast<uint8_t>(zigzag);
-          values_.used += 2;
-          fold_unchanged_ = 0;
-          ++fold_changes_;
-          return;
-        }
-        fold_change(change);
-        return;
-      }
-    }
+    if (continue_fold(kind, a, b, c, result)) [[likely]]
+      return;
     add_register_slow(Slot{kind, a, b, c, result}, now_us);
+  }
+  // The quick path of a recorded run: nearly every call of a poll loop or a
+  // drain asks what the fold's next slot asked. Then it is counted, its
+  // answer compared with the slot's, and a change written in place; no call
+  // is made, no clock read. False, with nothing done, for any other call
+  // (next_ is the sentinel when no fold is under way: its kind is no
+  // call's). A failure in the rare out-of-line part ends the fold, so the
+  // next call takes add_register_slow(), where the caller sees the error.
+  [[gnu::always_inline]] bool continue_fold(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+    Slot& s = *next_;
+    if (kind != s.kind || a != s.a || b != s.b || c != s.c) return false;
+    ++fold_calls_;
+    if (++next_ == fold_end_) next_ = fold_;
+    if (kind == Kind::WriteByte || kind == Kind::WriteWord) return true;
+    const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
+    if (change == 0) [[likely]] {
+      ++fold_unchanged_;
+      return true;
+    }
+    s.result = result;
+    const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
+    if (fold_unchanged_ < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
+      uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
+      p[0] = static_cast<uint8_t>(fold_unchanged_);
+      p[1] = static_cast<uint8_t>(zigzag);
+      values_.used += 2;
+      fold_unchanged_ = 0;
+      ++fold_changes_;
+      return true;
+    }
+    fold_change(change);
+    return true;
   }
   // Any other call (control calls, block reads with their buffer); a
   // register call or tick goes to add_register().
@@ -228,6 +236,8 @@ class Writer {
   static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() writes it
   void add_register_slow(const Slot& slot, uint64_t (*now_us)());
   void fold_change(uint32_t change);
+  void start_fold(unsigned period);
+  void end_fold();
   void flush_fold();
   uint64_t stamp(Kind kind, uint64_t (*now_us)());
   void encode(const Call& call, uint64_t time_us, const void* block);
@@ -245,12 +255,15 @@ class Writer {
   Buffer chunk_;
   Buffer out_;
   History history_;
-  // The fold being written: its pattern, the slot of the next call, the
-  // calls so far, the changes written to the value column, and the calls
-  // with an answer (reads, ticks) unchanged since the last change.
+  // The fold being written: its pattern, the slot of the next call (the
+  // sentinel when there is no fold), the calls so far, the changes written
+  // to the value column, and the calls with an answer (reads, ticks)
+  // unchanged since the last change.
   Slot fold_[kMaxPeriod];
   unsigned fold_period_ = 0;
-  unsigned fold_at_ = 0;
+  Slot no_fold_{.kind = Kind::End};
+  Slot* next_ = &no_fold_;
+  Slot* fold_end_ = fold_;
   uint64_t fold_calls_ = 0;
   uint64_t fold_changes_ = 0;
   uint64_t fold_unchanged_ = 0;
