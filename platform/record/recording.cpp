@@ -240,8 +240,9 @@ void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
 // A register call or tick that does not go on the fold at hand: the fold
 // ends, and the call starts another one where it asks what a call of the
 // history asked, else it is a record of its own.
-void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
+void Writer::add_register_slow(const Slot& asked, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
+  const Slot slot = as_recorded(asked);
   if (fold_period_ != 0) flush_fold();
   for (unsigned period = 1; period <= history_.size; ++period) {
     const Slot& back = history_.back(period);

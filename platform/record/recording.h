@@ -69,6 +69,14 @@ struct Slot {
 };
 constexpr int kMaxPeriod = 4;  // the longest pattern a fold repeats
 
+// A register call or tick with what the file does not hold cleared: a
+// tick's arguments, the value written of a read.
+constexpr Slot as_recorded(Slot s) {
+  if (s.kind == Kind::Tick) s.a = s.b = 0;
+  if (s.kind != Kind::WriteByte && s.kind != Kind::WriteWord) s.c = 0;
+  return s;
+}
+
 // The history of register calls that a fold repeats from; the writer and
 // the readers keep it alike.
 struct History {
@@ -198,7 +206,11 @@ class Writer {
   // next call takes add_register_slow(), where the caller sees the error.
   [[gnu::always_inline]] bool continue_fold(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
     Slot& s = *next_;
-    if (kind != s.kind || a != s.a || b != s.b || c != s.c) return false;
+    // A slot holds what the file holds of a request (add_register_slow()
+    // makes it so): a tick asks nothing more, a read no value.
+    if (kind != s.kind) return false;
+    if (kind != Kind::Tick && (a != s.a || b != s.b)) return false;
+    if ((kind == Kind::WriteByte || kind == Kind::WriteWord) && c != s.c) return false;
     ++fold_calls_;
     if (++next_ == fold_end_) next_ = fold_;
     if (kind == Kind::WriteByte || kind == Kind::WriteWord) return true;
