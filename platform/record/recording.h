@@ -205,28 +205,31 @@ class Writer {
   // call's). A failure in the rare out-of-line part ends the fold, so the
   // next call takes add_register_slow(), where the caller sees the error.
   [[gnu::always_inline]] bool continue_fold(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
-    Slot& s = *next_;
+    FoldSlot& at = *next_;
+    Slot& s = at.slot;
     // A slot holds what the file holds of a request (add_register_slow()
     // makes it so): a tick asks nothing more, a read no value.
     if (kind != s.kind) return false;
     if (kind != Kind::Tick && (a != s.a || b != s.b)) return false;
     if ((kind == Kind::WriteByte || kind == Kind::WriteWord) && c != s.c) return false;
     ++fold_calls_;
-    if (++next_ == fold_end_) next_ = fold_;
-    if (kind == Kind::WriteByte || kind == Kind::WriteWord) return true;
-    const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
-    if (change == 0) [[likely]] {
-      ++fold_unchanged_;
+    next_ = at.next;
+    if (kind == Kind::WriteByte || kind == Kind::WriteWord) {
+      ++fold_writes_;
       return true;
     }
+    const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
+    if (change == 0) [[likely]]
+      return true;  // counted by fold_calls_ alone: see unchanged_before()
     s.result = result;
     const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
-    if (fold_unchanged_ < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
+    const uint64_t unchanged = unchanged_before();
+    if (unchanged < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
       uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
-      p[0] = static_cast<uint8_t>(fold_unchanged_);
+      p[0] = static_cast<uint8_t>(unchanged);
       p[1] = static_cast<uint8_t>(zigzag);
       values_.used += 2;
-      fold_unchanged_ = 0;
+      fold_changed_at_ = fold_calls_ - fold_writes_;
       ++fold_changes_;
       return true;
     }
@@ -248,6 +251,8 @@ class Writer {
   static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() writes it
   void add_register_slow(const Slot& slot, uint64_t (*now_us)());
   void fold_change(uint32_t change);
+  // At a change: the calls with an answer between the change before and this one.
+  uint64_t unchanged_before() const { return fold_calls_ - fold_writes_ - 1 - fold_changed_at_; }
   void start_fold(unsigned period);
   void end_fold();
   void flush_fold();
@@ -267,18 +272,23 @@ class Writer {
   Buffer chunk_;
   Buffer out_;
   History history_;
-  // The fold being written: its pattern, the slot of the next call (the
-  // sentinel when there is no fold), the calls so far, the changes written
-  // to the value column, and the calls with an answer (reads, ticks)
-  // unchanged since the last change.
-  Slot fold_[kMaxPeriod];
+  // The fold being written: its pattern as a ring, the slot of the next
+  // call (the sentinel when there is no fold), the calls so far and the
+  // writes among them, the changes written to the value column, and the
+  // calls with an answer (reads, ticks) up to the last change. A call
+  // inside a fold thus counts itself once and follows one pointer.
+  struct FoldSlot {
+    Slot slot;
+    FoldSlot* next = nullptr;
+  };
+  FoldSlot fold_[kMaxPeriod];
   unsigned fold_period_ = 0;
-  Slot no_fold_{.kind = Kind::End};
-  Slot* next_ = &no_fold_;
-  Slot* fold_end_ = fold_;
+  FoldSlot no_fold_{.slot = {.kind = Kind::End}};
+  FoldSlot* next_ = &no_fold_;
   uint64_t fold_calls_ = 0;
+  uint64_t fold_writes_ = 0;
   uint64_t fold_changes_ = 0;
-  uint64_t fold_unchanged_ = 0;
+  uint64_t fold_changed_at_ = 0;
   uint64_t fold_time_ = 0;
   uint64_t last_stamp_ = 0;
   unsigned unstamped_ = 0;
