@@ -18,6 +18,7 @@
 // forwarded and recorded too; where the real library has none, the
 // platform's tick is read here, as the program would read it, so that the
 // replay knows every time the program saw.
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,33 +36,61 @@ namespace {
 using record::Call;
 using record::Kind;
 
+constexpr int32_t kNoDriver = -1;
+
+// What a program is answered where the real library cannot be loaded: no
+// driver, and registers that read all ones.
+int32_t REGIO_CALL no_open(int32_t*) { return kNoDriver; }
+int32_t REGIO_CALL no_start(int32_t, int32_t, int32_t*) { return kNoDriver; }
+int32_t REGIO_CALL no_stop(int32_t) { return kNoDriver; }
+int32_t REGIO_CALL no_close() { return kNoDriver; }
+int32_t REGIO_CALL no_read_byte(int32_t, int32_t) { return 0xFF; }
+void REGIO_CALL no_write(int32_t, int32_t, int32_t) {}
+int32_t REGIO_CALL no_read_word(int32_t, int32_t) { return 0xFFFF; }
+void REGIO_CALL no_read_byte_block(int32_t, int32_t, int32_t count, uint8_t* buffer) {
+  if (buffer != nullptr && count > 0) std::memset(buffer, 0xFF, static_cast<size_t>(count));
+}
+void REGIO_CALL no_read_word_block(int32_t, int32_t, int32_t count, uint16_t* buffer) {
+  if (buffer != nullptr && count > 0) std::memset(buffer, 0xFF, static_cast<size_t>(count) * 2);
+}
+// A real library without the bench's tick: the platform's, as the program reads it.
+uint32_t REGIO_CALL platform_tick() { return record_platform::tick(); }
+
+// The calls forwarded, resolved once at the start: every pointer is set, so
+// that a call makes no check of its own on the way.
 struct Real {
-  int32_t(REGIO_CALL* open)(int32_t*) = nullptr;
-  int32_t(REGIO_CALL* start)(int32_t, int32_t, int32_t*) = nullptr;
-  int32_t(REGIO_CALL* stop)(int32_t) = nullptr;
-  int32_t(REGIO_CALL* close)() = nullptr;
-  int32_t(REGIO_CALL* read_byte)(int32_t, int32_t) = nullptr;
-  void(REGIO_CALL* write_byte)(int32_t, int32_t, int32_t) = nullptr;
-  int32_t(REGIO_CALL* read_word)(int32_t, int32_t) = nullptr;
-  void(REGIO_CALL* write_word)(int32_t, int32_t, int32_t) = nullptr;
-  void(REGIO_CALL* read_byte_block)(int32_t, int32_t, int32_t, uint8_t*) = nullptr;
-  void(REGIO_CALL* read_word_block)(int32_t, int32_t, int32_t, uint16_t*) = nullptr;
-  uint32_t(REGIO_CALL* tick)() = nullptr;  // the bench's alone
+  int32_t(REGIO_CALL* open)(int32_t*) = no_open;
+  int32_t(REGIO_CALL* start)(int32_t, int32_t, int32_t*) = no_start;
+  int32_t(REGIO_CALL* stop)(int32_t) = no_stop;
+  int32_t(REGIO_CALL* close)() = no_close;
+  int32_t(REGIO_CALL* read_byte)(int32_t, int32_t) = no_read_byte;
+  void(REGIO_CALL* write_byte)(int32_t, int32_t, int32_t) = no_write;
+  int32_t(REGIO_CALL* read_word)(int32_t, int32_t) = no_read_word;
+  void(REGIO_CALL* write_word)(int32_t, int32_t, int32_t) = no_write;
+  void(REGIO_CALL* read_byte_block)(int32_t, int32_t, int32_t, uint8_t*) = no_read_byte_block;
+  void(REGIO_CALL* read_word_block)(int32_t, int32_t, int32_t, uint16_t*) = no_read_word_block;
+  uint32_t(REGIO_CALL* tick)() = platform_tick;
+};
+
+enum Phase : sig_atomic_t {
+  kBetweenCalls = 0,  // or in a control call or block read: `current` says which
+  kInRegister = 1,    // in the real library for the register call or tick `asked`
+  kInWriter = 2,      // a signal now is put off until the record is whole
 };
 
 struct State {
   bool started = false;
-  bool loaded = false;  // the real library and its ten calls
   Real real;
   record::Writer writer;
   bool recording = false;             // the writer was opened
   bool reported = false;              // the one line on a failed recording
-  volatile sig_atomic_t busy = 0;     // inside the writer
   volatile sig_atomic_t put_off = 0;  // an ending signal that came inside the writer
   volatile sig_atomic_t raising = 0;  // raising it again
   const Call* current = nullptr;      // the control call or block read in progress, for a signal
   record::Slot asked;                 // the register call or tick in progress, for a signal
-  volatile sig_atomic_t in_register = 0;
+  // Where the program is, for a signal: one word, so that a call sets it
+  // once on the way in and once on the way out.
+  volatile sig_atomic_t phase = kBetweenCalls;
   std::chrono::steady_clock::time_point began;
   std::string path;
 };
@@ -93,14 +122,14 @@ constexpr const char* kCutShort = "the recording is cut short";
 // inside the writer is put off until the writer is done with its record:
 // the handler returns, and leave() raises it again.
 bool on_signal(int sig, bool own, bool ends) {
-  if (g.busy != 0) {
+  if (g.phase == kInWriter) {
     g.put_off = sig;
     return false;
   }
   Call during{.kind = Kind::Signal};
   if (g.current != nullptr) {
     during = *g.current;
-  } else if (g.in_register != 0) {
+  } else if (g.phase == kInRegister) {
     during = Call{.kind = g.asked.kind, .a = g.asked.a, .b = g.asked.b, .c = g.asked.c};
   }
   g.writer.add_signal(sig, during, now_us(), own && during.kind == Kind::Signal && g.raising == 0);
@@ -117,7 +146,6 @@ void raise_put_off() {
   const int sig = g.put_off;
   g.put_off = 0;
   g.current = nullptr;
-  g.in_register = 0;
   g.raising = 1;
   raise(sig);
   g.raising = 0;
@@ -126,9 +154,9 @@ void raise_put_off() {
 // ------------------------------------------------------------ start and end
 
 void at_exit() {
-  g.busy = 1;
+  g.phase = kInWriter;
   g.writer.finish(now_us());
-  g.busy = 0;
+  g.phase = kBetweenCalls;
   report_recording_failure(kCutShort);
   if (g.put_off != 0) [[unlikely]]
     raise_put_off();
@@ -149,8 +177,8 @@ std::string utc_date() {
 }
 
 template <typename F>
-void find(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(record_platform::find(lib, name));
+F find(void* lib, const char* name) {
+  return reinterpret_cast<F>(record_platform::find(lib, name));
 }
 
 void load_real(const std::string& path) {
@@ -160,21 +188,27 @@ void load_real(const std::string& path) {
     report(path + ": cannot load the driver library (" + why + ")");
     return;
   }
-  Real& r = g.real;
-  find(lib, "Open_Driver", r.open);
-  find(lib, "Start_Driver", r.start);
-  find(lib, "Stop_Driver", r.stop);
-  find(lib, "Close_Driver", r.close);
-  find(lib, "ReadByte", r.read_byte);
-  find(lib, "WriteByte", r.write_byte);
-  find(lib, "ReadWord", r.read_word);
-  find(lib, "WriteWord", r.write_word);
-  find(lib, "ReadByteBlock", r.read_byte_block);
-  find(lib, "ReadWordBlock", r.read_word_block);
-  find(lib, "Regio_Tick_ms", r.tick);
-  g.loaded = r.open && r.start && r.stop && r.close && r.read_byte && r.write_byte && r.read_word && r.write_word &&
-             r.read_byte_block && r.read_word_block;
-  if (!g.loaded) report(path + ": not a driver library (one of the ten calls is missing)");
+  Real r;
+  r.open = find<decltype(r.open)>(lib, "Open_Driver");
+  r.start = find<decltype(r.start)>(lib, "Start_Driver");
+  r.stop = find<decltype(r.stop)>(lib, "Stop_Driver");
+  r.close = find<decltype(r.close)>(lib, "Close_Driver");
+  r.read_byte = find<decltype(r.read_byte)>(lib, "ReadByte");
+  r.write_byte = find<decltype(r.write_byte)>(lib, "WriteByte");
+  r.read_word = find<decltype(r.read_word)>(lib, "ReadWord");
+  r.write_word = find<decltype(r.write_word)>(lib, "WriteWord");
+  r.read_byte_block = find<decltype(r.read_byte_block)>(lib, "ReadByteBlock");
+  r.read_word_block = find<decltype(r.read_word_block)>(lib, "ReadWordBlock");
+  r.tick = find<decltype(r.tick)>(lib, "Regio_Tick_ms");
+  if (r.tick == nullptr) r.tick = platform_tick;
+  const bool loaded = r.open && r.start && r.stop && r.close && r.read_byte && r.write_byte && r.read_word &&
+                      r.write_word && r.read_byte_block && r.read_word_block;
+  if (!loaded) {
+    report(path + ": not a driver library (one of the ten calls is missing)");
+    g.real.tick = r.tick;  // the others answer as no driver
+    return;
+  }
+  g.real = r;
 }
 
 // REGIO_RECORD's value that switches recording off.
@@ -182,7 +216,7 @@ constexpr const char* kOff = "off";
 
 [[gnu::noinline, gnu::cold]] void start() {
   g.started = true;
-  g.busy = 1;
+  g.phase = kInWriter;
   g.began = std::chrono::steady_clock::now();
   const char* driver = std::getenv("REGIO_RECORD_DRIVER");
   const std::string driver_path = driver != nullptr && *driver != '\0' ? driver : record_platform::default_driver();
@@ -204,7 +238,7 @@ constexpr const char* kOff = "off";
   g.recording = g.writer.open(g.path, info);
   report_recording_failure();
   std::atexit(at_exit);
-  g.busy = 0;
+  g.phase = kBetweenCalls;
 }
 
 inline void enter(const Call& call) {
@@ -214,9 +248,9 @@ inline void enter(const Call& call) {
 }
 
 inline void leave(const Call& call, const void* block = nullptr) {
-  g.busy = 1;
+  g.phase = kInWriter;
   g.writer.add(call, block, now_us);
-  g.busy = 0;
+  g.phase = kBetweenCalls;
   if (g.put_off != 0) [[unlikely]]
     raise_put_off();
   g.current = nullptr;
@@ -229,28 +263,40 @@ inline void leave(const Call& call, const void* block = nullptr) {
   if (!g.started) [[unlikely]]
     start();
   g.asked = record::Slot{kind, a, b, c, 0};
-  g.in_register = 1;
+  std::atomic_signal_fence(std::memory_order_release);  // asked is whole before the phase says so
+  g.phase = kInRegister;
 }
 
-[[gnu::always_inline]] inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
-  g.busy = 1;  // in_register stays 1 until the writer is done: a signal now is put off
+// A call that does not continue the fold under way: a record, or a fold, of its own.
+[[gnu::noinline]] void leave_register_slow(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
   g.writer.add_register(kind, a, b, c, result, now_us);
-  g.in_register = 0;
-  g.busy = 0;
+  g.phase = kBetweenCalls;
   if (g.put_off != 0) [[unlikely]]
     raise_put_off();
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
 }
 
-constexpr int32_t kNoDriver = -1;
+// Nearly every call continues a fold: that path is inline and ends here.
+// A recording that fails in it ends the fold, so the next call goes the
+// slow way, which reports the failure.
+[[gnu::always_inline]] inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+  g.phase = kInWriter;
+  if (!g.writer.continue_fold(kind, a, b, c, result)) [[unlikely]] {
+    leave_register_slow(kind, a, b, c, result);
+    return;
+  }
+  g.phase = kBetweenCalls;
+  if (g.put_off != 0) [[unlikely]]
+    raise_put_off();
+}
 
 }  // namespace
 
 REGIO_EXPORT int32_t REGIO_CALL Open_Driver(int32_t* device_table) {
   Call c{.kind = Kind::OpenDriver, .null = device_table == nullptr};
   enter(c);
-  c.result = g.loaded ? g.real.open(device_table) : kNoDriver;
+  c.result = g.real.open(device_table);
   if (device_table != nullptr) std::memcpy(c.table, device_table, sizeof c.table);
   leave(c);
   return c.result;
@@ -259,7 +305,7 @@ REGIO_EXPORT int32_t REGIO_CALL Open_Driver(int32_t* device_table) {
 REGIO_EXPORT int32_t REGIO_CALL Start_Driver(int32_t slot, int32_t mode, int32_t* io_base) {
   Call c{.kind = Kind::StartDriver, .null = io_base == nullptr, .a = slot, .b = mode};
   enter(c);
-  c.result = g.loaded ? g.real.start(slot, mode, io_base) : kNoDriver;
+  c.result = g.real.start(slot, mode, io_base);
   if (io_base != nullptr) c.out = *io_base;
   leave(c);
   return c.result;
@@ -268,7 +314,7 @@ REGIO_EXPORT int32_t REGIO_CALL Start_Driver(int32_t slot, int32_t mode, int32_t
 REGIO_EXPORT int32_t REGIO_CALL Stop_Driver(int32_t io_base) {
   Call c{.kind = Kind::StopDriver, .a = io_base};
   enter(c);
-  c.result = g.loaded ? g.real.stop(io_base) : kNoDriver;
+  c.result = g.real.stop(io_base);
   leave(c);
   return c.result;
 }
@@ -276,62 +322,54 @@ REGIO_EXPORT int32_t REGIO_CALL Stop_Driver(int32_t io_base) {
 REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
   Call c{.kind = Kind::CloseDriver};
   enter(c);
-  c.result = g.loaded ? g.real.close() : kNoDriver;
+  c.result = g.real.close();
   leave(c);
   return c.result;
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
   enter_register(Kind::ReadByte, io_base, offset, 0);
-  const int32_t result = g.loaded ? g.real.read_byte(io_base, offset) : 0xFF;
+  const int32_t result = g.real.read_byte(io_base, offset);
   leave_register(Kind::ReadByte, io_base, offset, 0, result);
   return result;
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
   enter_register(Kind::WriteByte, io_base, offset, value);
-  if (g.loaded) g.real.write_byte(io_base, offset, value);
+  g.real.write_byte(io_base, offset, value);
   leave_register(Kind::WriteByte, io_base, offset, value, 0);
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
   enter_register(Kind::ReadWord, io_base, offset, 0);
-  const int32_t result = g.loaded ? g.real.read_word(io_base, offset) : 0xFFFF;
+  const int32_t result = g.real.read_word(io_base, offset);
   leave_register(Kind::ReadWord, io_base, offset, 0, result);
   return result;
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
   enter_register(Kind::WriteWord, io_base, offset, value);
-  if (g.loaded) g.real.write_word(io_base, offset, value);
+  g.real.write_word(io_base, offset, value);
   leave_register(Kind::WriteWord, io_base, offset, value, 0);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
   Call c{.kind = Kind::ReadByteBlock, .null = buffer == nullptr, .a = io_base, .b = offset, .c = count};
   enter(c);
-  if (g.loaded) {
-    g.real.read_byte_block(io_base, offset, count, buffer);
-  } else if (buffer != nullptr && count > 0) {
-    std::memset(buffer, 0xFF, static_cast<size_t>(count));
-  }
+  g.real.read_byte_block(io_base, offset, count, buffer);
   leave(c, buffer);
 }
 
 REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int32_t count, uint16_t* buffer) {
   Call c{.kind = Kind::ReadWordBlock, .null = buffer == nullptr, .a = io_base, .b = offset, .c = count};
   enter(c);
-  if (g.loaded) {
-    g.real.read_word_block(io_base, offset, count, buffer);
-  } else if (buffer != nullptr && count > 0) {
-    std::memset(buffer, 0xFF, static_cast<size_t>(count) * 2);
-  }
+  g.real.read_word_block(io_base, offset, count, buffer);
   leave(c, buffer);
 }
 
 REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
   enter_register(Kind::Tick, 0, 0, 0);
-  const uint32_t tick = g.real.tick != nullptr ? g.real.tick() : record_platform::tick();
+  const uint32_t tick = g.real.tick();
   leave_register(Kind::Tick, 0, 0, 0, static_cast<int32_t>(tick));
   return tick;
 }

@@ -225,7 +225,7 @@ void Writer::fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  fold_period_ = 0;  // the calls go on unrecorded, into no fold
+  end_fold();  // the calls go on unrecorded, into no fold
 }
 
 void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
@@ -240,25 +240,24 @@ void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
 // A register call or tick that does not go on the fold at hand: the fold
 // ends, and the call starts another one where it asks what a call of the
 // history asked, else it is a record of its own.
-void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
+void Writer::add_register_slow(const Slot& asked, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
+  const Slot slot = as_recorded(asked);
   if (fold_period_ != 0) flush_fold();
   for (unsigned period = 1; period <= history_.size; ++period) {
     const Slot& back = history_.back(period);
     if (back.kind != slot.kind || back.a != slot.a || back.b != slot.b || back.c != slot.c) continue;
-    for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
-    fold_period_ = period;
-    fold_at_ = 1 % period;
+    for (unsigned k = 0; k < period; ++k) fold_[k].slot = history_.back(period - k);
+    start_fold(period);
     fold_calls_ = 1;
     fold_changes_ = 0;
-    fold_unchanged_ = 0;
+    fold_writes_ = slot.kind == Kind::WriteByte || slot.kind == Kind::WriteWord ? 1 : 0;
+    fold_changed_at_ = 0;
     fold_time_ = stamp(slot.kind, now_us);
     if (slot.kind != Kind::WriteByte && slot.kind != Kind::WriteWord) {
-      const uint32_t change = static_cast<uint32_t>(slot.result) - static_cast<uint32_t>(fold_[0].result);
-      if (change == 0) {
-        ++fold_unchanged_;
-      } else {
-        fold_[0].result = slot.result;
+      const uint32_t change = static_cast<uint32_t>(slot.result) - static_cast<uint32_t>(fold_[0].slot.result);
+      if (change != 0) {
+        fold_[0].slot.result = slot.result;
         fold_change(change);
       }
     }
@@ -276,9 +275,9 @@ void Writer::add_register_slow(const Slot& slot, uint64_t (*now_us)()) {
 // before it and the change (zigzag), in the value column.
 void Writer::fold_change(uint32_t change) {
   if (file_ == nullptr) return;
-  values_.varint(fold_unchanged_);
+  values_.varint(unchanged_before());
   values_.varint((change << 1) ^ (0u - (change >> 31)));
-  fold_unchanged_ = 0;
+  fold_changed_at_ = fold_calls_ - fold_writes_;
   ++fold_changes_;
   if (values_.used >= kChunkBytes) {
     flush_fold();
@@ -286,14 +285,26 @@ void Writer::fold_change(uint32_t change) {
   }
 }
 
+// The fold's pattern is in fold_; its first call has been made.
+void Writer::start_fold(unsigned period) {
+  fold_period_ = period;
+  for (unsigned k = 0; k < period; ++k) fold_[k].next = &fold_[(k + 1) % period];
+  next_ = fold_[0].next;
+}
+
+void Writer::end_fold() {
+  fold_period_ = 0;
+  next_ = &no_fold_;
+}
+
 void Writer::flush_fold() {
   if (fold_period_ == 0) return;
   const unsigned period = fold_period_;
-  fold_period_ = 0;
+  end_fold();
   calls_ += fold_calls_;
   // The last tick answered in the fold is the tick the next tick record counts from.
   for (unsigned k = 1; k <= period && k <= fold_calls_; ++k) {
-    const Slot& s = fold_[(fold_calls_ + period * 4 - k) % period];
+    const Slot& s = fold_[(fold_calls_ + period * 4 - k) % period].slot;
     if (s.kind == Kind::Tick) {
       last_tick_ = s.result;
       break;
@@ -304,7 +315,9 @@ void Writer::flush_fold() {
   records_.varint(fold_calls_);
   records_.varint(fold_changes_);
   put_time(fold_time_);
-  history_.after_fold(fold_, period, fold_calls_);
+  Slot pattern[kMaxPeriod];
+  for (unsigned k = 0; k < period; ++k) pattern[k] = fold_[k].slot;
+  history_.after_fold(pattern, period, fold_calls_);
   chunk_if_full();
 }
 

@@ -69,6 +69,14 @@ struct Slot {
 };
 constexpr int kMaxPeriod = 4;  // the longest pattern a fold repeats
 
+// A register call or tick with what the file does not hold cleared: a
+// tick's arguments, the value written of a read.
+constexpr Slot as_recorded(Slot s) {
+  if (s.kind == Kind::Tick) s.a = s.b = 0;
+  if (s.kind != Kind::WriteByte && s.kind != Kind::WriteWord) s.c = 0;
+  return s;
+}
+
 // The history of register calls that a fold repeats from; the writer and
 // the readers keep it alike.
 struct History {
@@ -185,33 +193,48 @@ class Writer {
   // where a record starts and its time is not taken from the one before.
   [[gnu::always_inline]] void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result,
                                            uint64_t (*now_us)()) {
-    if (fold_period_ != 0) [[likely]] {
-      Slot& s = fold_[fold_at_];
-      if (kind == s.kind && a == s.a && b == s.b && c == s.c) [[likely]] {
-        ++fold_calls_;
-        if (++fold_at_ == fold_period_) fold_at_ = 0;
-        if (kind == Kind::WriteByte || kind == Kind::WriteWord) return;
-        const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
-        if (change == 0) [[likely]] {
-          ++fold_unchanged_;
-          return;
-        }
-        s.result = result;
-        const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
-        if (fold_unchanged_ < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
-          uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
-          p[0] = static_cast<uint8_t>(fold_unchanged_);
-          p[1] = static_cast<uint8_t>(zigzag);
-          values_.used += 2;
-          fold_unchanged_ = 0;
-          ++fold_changes_;
-          return;
-        }
-        fold_change(change);
-        return;
-      }
-    }
+    if (continue_fold(kind, a, b, c, result)) [[likely]]
+      return;
     add_register_slow(Slot{kind, a, b, c, result}, now_us);
+  }
+  // The quick path of a recorded run: nearly every call of a poll loop or a
+  // drain asks what the fold's next slot asked. Then it is counted, its
+  // answer compared with the slot's, and a change written in place; no call
+  // is made, no clock read. False, with nothing done, for any other call
+  // (next_ is the sentinel when no fold is under way: its kind is no
+  // call's). A failure in the rare out-of-line part ends the fold, so the
+  // next call takes add_register_slow(), where the caller sees the error.
+  [[gnu::always_inline]] bool continue_fold(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+    FoldSlot& at = *next_;
+    Slot& s = at.slot;
+    // A slot holds what the file holds of a request (add_register_slow()
+    // makes it so): a tick asks nothing more, a read no value.
+    if (kind != s.kind) return false;
+    if (kind != Kind::Tick && (a != s.a || b != s.b)) return false;
+    if ((kind == Kind::WriteByte || kind == Kind::WriteWord) && c != s.c) return false;
+    ++fold_calls_;
+    next_ = at.next;
+    if (kind == Kind::WriteByte || kind == Kind::WriteWord) {
+      ++fold_writes_;
+      return true;
+    }
+    const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
+    if (change == 0) [[likely]]
+      return true;  // counted by fold_calls_ alone: see unchanged_before()
+    s.result = result;
+    const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
+    const uint64_t unchanged = unchanged_before();
+    if (unchanged < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
+      uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
+      p[0] = static_cast<uint8_t>(unchanged);
+      p[1] = static_cast<uint8_t>(zigzag);
+      values_.used += 2;
+      fold_changed_at_ = fold_calls_ - fold_writes_;
+      ++fold_changes_;
+      return true;
+    }
+    fold_change(change);
+    return true;
   }
   // Any other call (control calls, block reads with their buffer); a
   // register call or tick goes to add_register().
@@ -228,6 +251,10 @@ class Writer {
   static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() writes it
   void add_register_slow(const Slot& slot, uint64_t (*now_us)());
   void fold_change(uint32_t change);
+  // At a change: the calls with an answer between the change before and this one.
+  uint64_t unchanged_before() const { return fold_calls_ - fold_writes_ - 1 - fold_changed_at_; }
+  void start_fold(unsigned period);
+  void end_fold();
   void flush_fold();
   uint64_t stamp(Kind kind, uint64_t (*now_us)());
   void encode(const Call& call, uint64_t time_us, const void* block);
@@ -245,15 +272,23 @@ class Writer {
   Buffer chunk_;
   Buffer out_;
   History history_;
-  // The fold being written: its pattern, the slot of the next call, the
-  // calls so far, the changes written to the value column, and the calls
-  // with an answer (reads, ticks) unchanged since the last change.
-  Slot fold_[kMaxPeriod];
+  // The fold being written: its pattern as a ring, the slot of the next
+  // call (the sentinel when there is no fold), the calls so far and the
+  // writes among them, the changes written to the value column, and the
+  // calls with an answer (reads, ticks) up to the last change. A call
+  // inside a fold thus counts itself once and follows one pointer.
+  struct FoldSlot {
+    Slot slot;
+    FoldSlot* next = nullptr;
+  };
+  FoldSlot fold_[kMaxPeriod];
   unsigned fold_period_ = 0;
-  unsigned fold_at_ = 0;
+  FoldSlot no_fold_{.slot = {.kind = Kind::End}};
+  FoldSlot* next_ = &no_fold_;
   uint64_t fold_calls_ = 0;
+  uint64_t fold_writes_ = 0;
   uint64_t fold_changes_ = 0;
-  uint64_t fold_unchanged_ = 0;
+  uint64_t fold_changed_at_ = 0;
   uint64_t fold_time_ = 0;
   uint64_t last_stamp_ = 0;
   unsigned unstamped_ = 0;
