@@ -229,7 +229,7 @@ constexpr const char* kOff = "off";
   info.emplace_back("system", record_platform::kSystem);
   const char* path = std::getenv("REGIO_RECORD");
   if (path != nullptr && std::strcmp(path, kOff) == 0) {
-    g.busy = 0;  // no file, no hooks: the writer stays closed and drops every call
+    g.phase = kBetweenCalls;  // no file, no hooks: the writer stays closed and drops every call
     return;
   }
   g.path = path != nullptr && *path != '\0' ? path : default_recording(info[0].second);
