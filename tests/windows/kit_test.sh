@@ -271,12 +271,13 @@ fi
 
 # A recorded station run: the recording library installed in C:\daqtest in
 # front of the bench, the batch file records by itself; the run's folder is
-# replayed on Linux to the same verdict. The library is taken out again.
+# replayed on Linux to the same verdict. The library is taken out again (a
+# step of its own: a batch file that runs another without `call` ends there).
 step record-station '' 'copy bench\Regio32.dll Regio32_real.dll' 'copy record\Regio32.dll Regio32.dll' \
-  'set REGIO_BENCH=%CD%\examples\rack_with_faults.toml' 'run_all_selftests' 'set REGIO_BENCH=' \
-  'del Regio32.dll Regio32_real.dll'
+  'set REGIO_BENCH=%CD%\examples\rack_with_faults.toml' 'run_all_selftests'
 expect_status record-station 1 && expect record-station "異常です。" "recording: reports\\" "replay: ./daq replay " \
   "==== all: FAIL"
+step record-station-undo '' 'set REGIO_BENCH=' 'del Regio32.dll Regio32_real.dll'
 reports=("$kit"/reports/20??-??-??_??????)
 newest=${reports[-1]}
 recordings=("$newest"/*.regrec)

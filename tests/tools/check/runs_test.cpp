@@ -154,13 +154,15 @@ TEST(DaqCheckRuns, AProgramsLeftoverChildNeitherHoldsTheRunNorOutlivesItsDeadlin
 }
 
 // A program that came to its normal end is judged on what it printed, even
-// when the deadline (or an interrupt) came first: here a deadline far below
-// any run, and a program that does not let SIGINT stop it.
+// when the deadline (or an interrupt) came first: here a deadline that comes
+// while the program waits, and a program that does not let SIGINT stop it.
+// (The program ignores SIGINT from its first line on; the deadline comes
+// half a second later, so that it never meets the shell before that line.)
 TEST(DaqCheckRuns, AFinishedProgramIsNotJudgedStoppedAtTheDeadline) {
   if (testing_support::windows_programs()) GTEST_SKIP() << "shell probes";
   const std::string program =
-      probe("unstoppable.sh", "trap '' INT\nexec " + testing_support::program_path("dx510diag") + "\n");
-  const auto r = run(check({"--deadline", "1e-9", program}, board(0, "DX-510")));
+      probe("unstoppable.sh", "trap '' INT\nsleep 1\nexec " + testing_support::program_path("dx510diag") + "\n");
+  const auto r = run(check({"--deadline", "0.5", program}, board(0, "DX-510")));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("deadline"), std::string::npos) << r.out;
   EXPECT_EQ(last_line(r.out),
