@@ -13,44 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "check_fixture.h"
 #include "program_list.h"
 #include "run_program.h"
 
 namespace {
 
+using namespace check_fixture;
+
 namespace fs = std::filesystem;
 using testing_support::Launch;
 using testing_support::run;
 
-const std::string kDxBoard = "[[board]]\nslot = 0\nmodel = \"DX-510\"\n";
-
 std::string dx_read(int offset, const std::string& rest) {
   return "[[board.read]]\noffset = " + std::to_string(offset) + "\n" + rest;
-}
-
-Launch check(std::vector<std::string> args, std::optional<std::string> bench) {
-  return Launch{.program = "daq_check", .args = std::move(args), .bench = std::move(bench), .trace = false};
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string board(int slot, const char* model, const std::string& rest = "") {
-  return "[[board]]\nslot = " + std::to_string(slot) + "\nmodel = \"" + model + "\"\n" + rest;
-}
-
-// The lines, in this order, in the text.
-void expect_in_order(const std::string& text, const std::vector<std::string>& lines, const std::string& what) {
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    const size_t found = text.find(line, at);
-    ASSERT_NE(found, std::string::npos) << what << ": no \"" << line << "\" in order in\n" << text;
-    at = found + line.size();
-  }
 }
 
 size_t count(const std::string& text, const std::string& part) {

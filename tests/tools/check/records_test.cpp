@@ -19,11 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "check_fixture.h"
 #include "run_program.h"
 
 extern char** environ;
 
 namespace {
+
+using namespace check_fixture;
 
 namespace fs = std::filesystem;
 using testing_support::Launch;
@@ -31,19 +34,7 @@ using testing_support::run;
 using testing_support::scratch_dir;
 using testing_support::scratch_file;
 
-const std::string kDxBoard = "[[board]]\nslot = 0\nmodel = \"DX-510\"\n";
 const std::string kStation = "[[board]]\nslot = 0\nlabel = \"front\"\n";
-
-Launch check(std::vector<std::string> args, std::optional<std::string> bench = kDxBoard) {
-  return Launch{.program = "daq_check", .args = std::move(args), .bench = std::move(bench), .trace = false};
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A fresh folder of the scratch folder.
 std::string fresh_dir(const std::string& name) {

@@ -19,11 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "check_fixture.h"
 #include "run_program.h"
 
 extern char** environ;
 
 namespace {
+
+using namespace check_fixture;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -31,21 +34,6 @@ using testing_support::Launch;
 using testing_support::run;
 using testing_support::scratch_dir;
 using testing_support::scratch_file;
-
-std::string board(int slot, const char* model, const std::string& rest = "") {
-  return "[[board]]\nslot = " + std::to_string(slot) + "\nmodel = \"" + model + "\"\n" + rest;
-}
-
-Launch check(std::vector<std::string> args, std::optional<std::string> bench) {
-  return Launch{.program = "daq_check", .args = std::move(args), .bench = std::move(bench), .trace = false};
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string last_line(const std::string& text) {
   const size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
