@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,11 +73,12 @@ struct Real {
   uint32_t(REGIO_CALL* tick)() = platform_tick;
 };
 
-enum Phase : sig_atomic_t {
-  kBetweenCalls = 0,  // or in a control call or block read: `current` says which
-  kInRegister = 1,    // in the real library for the register call or tick `asked`
-  kInWriter = 2,      // a signal now is put off until the record is whole
-};
+// Where the program is, for a signal: one word, set by a register call
+// once on its way into the real library, once on its way out and once at
+// its end. Other than these two, it is the address of the Slot that says
+// which register call or tick is in the real library.
+constexpr uintptr_t kBetweenCalls = 0;  // or in a control call or block read: `current` says which
+constexpr uintptr_t kInWriter = 1;      // a signal now is put off until the record is whole
 
 struct State {
   bool started = false;
@@ -84,13 +86,11 @@ struct State {
   record::Writer writer;
   bool recording = false;             // the writer was opened
   bool reported = false;              // the one line on a failed recording
-  volatile sig_atomic_t put_off = 0;  // an ending signal that came inside the writer
+  std::atomic<int> put_off{0};        // a signal put off: it came inside the writer or a register call
   volatile sig_atomic_t raising = 0;  // raising it again
   const Call* current = nullptr;      // the control call or block read in progress, for a signal
-  record::Slot asked;                 // the register call or tick in progress, for a signal
-  // Where the program is, for a signal: one word, so that a call sets it
-  // once on the way in and once on the way out.
-  volatile sig_atomic_t phase = kBetweenCalls;
+  record::Slot asked;                 // a register call or tick in progress outside a fold, for a signal
+  std::atomic<uintptr_t> where{kBetweenCalls};
   std::chrono::steady_clock::time_point began;
   std::string path;
 };
@@ -121,16 +121,22 @@ constexpr const char* kCutShort = "the recording is cut short";
 // recording is completed before the signal takes its course. One that comes
 // inside the writer is put off until the writer is done with its record:
 // the handler returns, and leave() raises it again.
+//
+// One that comes in a register call and does not end the program is put
+// off the same way: the call comes back at once, and the program takes
+// the signal between it and its next call, as the recording says.
 bool on_signal(int sig, bool own, bool ends) {
-  if (g.phase == kInWriter) {
-    g.put_off = sig;
+  const uintptr_t where = g.where.load(std::memory_order_relaxed);
+  if (where == kInWriter || (where != kBetweenCalls && !ends)) {
+    g.put_off.store(sig, std::memory_order_relaxed);
     return false;
   }
   Call during{.kind = Kind::Signal};
   if (g.current != nullptr) {
     during = *g.current;
-  } else if (g.phase == kInRegister) {
-    during = Call{.kind = g.asked.kind, .a = g.asked.a, .b = g.asked.b, .c = g.asked.c};
+  } else if (where != kBetweenCalls) {
+    const auto* asked = reinterpret_cast<const record::Slot*>(where);
+    during = Call{.kind = asked->kind, .a = asked->a, .b = asked->b, .c = asked->c};
   }
   g.writer.add_signal(sig, during, now_us(), own && during.kind == Kind::Signal && g.raising == 0);
   if (ends) {
@@ -143,8 +149,8 @@ bool on_signal(int sig, bool own, bool ends) {
 // Out of the writer: a signal put off comes now. The call it came in is
 // recorded and answered: it is one between that call and the next.
 void raise_put_off() {
-  const int sig = g.put_off;
-  g.put_off = 0;
+  const int sig = g.put_off.load(std::memory_order_relaxed);
+  g.put_off.store(0, std::memory_order_relaxed);
   g.current = nullptr;
   g.raising = 1;
   raise(sig);
@@ -153,12 +159,20 @@ void raise_put_off() {
 
 // ------------------------------------------------------------ start and end
 
+// The word that says where the program is, set where the compiler keeps it:
+// after what comes before, before what comes after.
+void set_where(uintptr_t where) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g.where.store(where, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 void at_exit() {
-  g.phase = kInWriter;
+  set_where(kInWriter);
   g.writer.finish(now_us());
-  g.phase = kBetweenCalls;
+  set_where(kBetweenCalls);
   report_recording_failure(kCutShort);
-  if (g.put_off != 0) [[unlikely]]
+  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
     raise_put_off();
 }
 
@@ -216,7 +230,7 @@ constexpr const char* kOff = "off";
 
 [[gnu::noinline, gnu::cold]] void start() {
   g.started = true;
-  g.phase = kInWriter;
+  set_where(kInWriter);
   g.began = std::chrono::steady_clock::now();
   const char* driver = std::getenv("REGIO_RECORD_DRIVER");
   const std::string driver_path = driver != nullptr && *driver != '\0' ? driver : record_platform::default_driver();
@@ -229,7 +243,7 @@ constexpr const char* kOff = "off";
   info.emplace_back("system", record_platform::kSystem);
   const char* path = std::getenv("REGIO_RECORD");
   if (path != nullptr && std::strcmp(path, kOff) == 0) {
-    g.phase = kBetweenCalls;  // no file, no hooks: the writer stays closed and drops every call
+    set_where(kBetweenCalls);  // no file, no hooks: the writer stays closed and drops every call
     return;
   }
   g.path = path != nullptr && *path != '\0' ? path : default_recording(info[0].second);
@@ -238,7 +252,7 @@ constexpr const char* kOff = "off";
   g.recording = g.writer.open(g.path, info);
   report_recording_failure();
   std::atexit(at_exit);
-  g.phase = kBetweenCalls;
+  set_where(kBetweenCalls);
 }
 
 inline void enter(const Call& call) {
@@ -248,47 +262,82 @@ inline void enter(const Call& call) {
 }
 
 inline void leave(const Call& call, const void* block = nullptr) {
-  g.phase = kInWriter;
+  set_where(kInWriter);
   g.writer.add(call, block, now_us);
-  g.phase = kBetweenCalls;
-  if (g.put_off != 0) [[unlikely]]
+  set_where(kBetweenCalls);
+  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
     raise_put_off();
   g.current = nullptr;
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
 }
 
-// A register call or tick: the hot path, with no Call made.
-[[gnu::always_inline]] inline void enter_register(Kind kind, int32_t a, int32_t b, int32_t c) {
-  if (!g.started) [[unlikely]]
-    start();
-  g.asked = record::Slot{kind, a, b, c, 0};
-  std::atomic_signal_fence(std::memory_order_release);  // asked is whole before the phase says so
-  g.phase = kInRegister;
+// The real library's answer to a register call or tick (a write: 0).
+int32_t forward(Kind kind, int32_t a, int32_t b, int32_t c) {
+  switch (kind) {
+    case Kind::ReadByte: return g.real.read_byte(a, b);
+    case Kind::WriteByte: g.real.write_byte(a, b, c); return 0;
+    case Kind::ReadWord: return g.real.read_word(a, b);
+    case Kind::WriteWord: g.real.write_word(a, b, c); return 0;
+    default: return static_cast<int32_t>(g.real.tick());
+  }
 }
 
-// A call that does not continue the fold under way: a record, or a fold, of its own.
-[[gnu::noinline]] void leave_register_slow(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
+// A register call or tick that does not go on the fold under way (or the
+// first call, or a run that records nothing): a record, or a fold, of its own.
+[[gnu::noinline]] int32_t register_call_slow(Kind kind, int32_t a, int32_t b, int32_t c) {
+  if (!g.started) [[unlikely]]
+    start();
+  if (!g.writer.active()) {
+    report_recording_failure();
+    return forward(kind, a, b, c);
+  }
+  g.asked = record::as_recorded(record::Slot{kind, a, b, c, 0});
+  set_where(reinterpret_cast<uintptr_t>(&g.asked));
+  const int32_t result = forward(kind, a, b, c);
+  set_where(kInWriter);
   g.writer.add_register(kind, a, b, c, result, now_us);
-  g.phase = kBetweenCalls;
-  if (g.put_off != 0) [[unlikely]]
+  set_where(kBetweenCalls);
+  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
     raise_put_off();
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
+  return result;
 }
 
-// Nearly every call continues a fold: that path is inline and ends here.
-// A recording that fails in it ends the fold, so the next call goes the
-// slow way, which reports the failure.
-[[gnu::always_inline]] inline void leave_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
-  g.phase = kInWriter;
-  if (!g.writer.continue_fold(kind, a, b, c, result)) [[unlikely]] {
-    leave_register_slow(kind, a, b, c, result);
-    return;
-  }
-  g.phase = kBetweenCalls;
-  if (g.put_off != 0) [[unlikely]]
+// The end of a register call whose answer its fold did not expect.
+[[gnu::noinline]] int32_t register_call_missed(record::FoldSlot* s, uint32_t miss, int32_t result) {
+  g.writer.missed(s, miss);
+  set_where(kBetweenCalls);
+  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
     raise_put_off();
+  return result;
+}
+
+// The end of a register call that a signal came in.
+[[gnu::noinline, gnu::cold]] int32_t register_call_put_off(int32_t result) {
+  raise_put_off();
+  return result;
+}
+
+// A register call or tick: the hot path. Nearly every call goes on the fold
+// under way; its slot says what the call asks, for a signal during it. What
+// is rare goes to functions of its own, so that this path keeps no more
+// than the slot and the answer.
+template <Kind kind, typename Forward>
+[[gnu::always_inline]] inline int32_t register_call(int32_t a, int32_t b, int32_t c, Forward call) {
+  record::FoldSlot* const s = g.writer.expects<kind>(a, b, c);
+  if (s == nullptr) [[unlikely]]
+    return register_call_slow(kind, a, b, c);
+  set_where(reinterpret_cast<uintptr_t>(&s->slot));
+  const int32_t result = call();
+  set_where(kInWriter);
+  if (const uint32_t miss = g.writer.took(s, result); miss != 0) [[unlikely]]
+    return register_call_missed(s, miss, result);
+  set_where(kBetweenCalls);
+  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    return register_call_put_off(result);
+  return result;
 }
 
 }  // namespace
@@ -328,29 +377,25 @@ REGIO_EXPORT int32_t REGIO_CALL Close_Driver(void) {
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadByte(int32_t io_base, int32_t offset) {
-  enter_register(Kind::ReadByte, io_base, offset, 0);
-  const int32_t result = g.real.read_byte(io_base, offset);
-  leave_register(Kind::ReadByte, io_base, offset, 0, result);
-  return result;
+  return register_call<Kind::ReadByte>(io_base, offset, 0, [=] { return g.real.read_byte(io_base, offset); });
 }
 
 REGIO_EXPORT void REGIO_CALL WriteByte(int32_t io_base, int32_t offset, int32_t value) {
-  enter_register(Kind::WriteByte, io_base, offset, value);
-  g.real.write_byte(io_base, offset, value);
-  leave_register(Kind::WriteByte, io_base, offset, value, 0);
+  register_call<Kind::WriteByte>(io_base, offset, value, [=] {
+    g.real.write_byte(io_base, offset, value);
+    return 0;
+  });
 }
 
 REGIO_EXPORT int32_t REGIO_CALL ReadWord(int32_t io_base, int32_t offset) {
-  enter_register(Kind::ReadWord, io_base, offset, 0);
-  const int32_t result = g.real.read_word(io_base, offset);
-  leave_register(Kind::ReadWord, io_base, offset, 0, result);
-  return result;
+  return register_call<Kind::ReadWord>(io_base, offset, 0, [=] { return g.real.read_word(io_base, offset); });
 }
 
 REGIO_EXPORT void REGIO_CALL WriteWord(int32_t io_base, int32_t offset, int32_t value) {
-  enter_register(Kind::WriteWord, io_base, offset, value);
-  g.real.write_word(io_base, offset, value);
-  leave_register(Kind::WriteWord, io_base, offset, value, 0);
+  register_call<Kind::WriteWord>(io_base, offset, value, [=] {
+    g.real.write_word(io_base, offset, value);
+    return 0;
+  });
 }
 
 REGIO_EXPORT void REGIO_CALL ReadByteBlock(int32_t io_base, int32_t offset, int32_t count, uint8_t* buffer) {
@@ -368,8 +413,5 @@ REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int3
 }
 
 REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
-  enter_register(Kind::Tick, 0, 0, 0);
-  const uint32_t tick = g.real.tick();
-  leave_register(Kind::Tick, 0, 0, 0, static_cast<int32_t>(tick));
-  return tick;
+  return static_cast<uint32_t>(register_call<Kind::Tick>(0, 0, 0, [] { return static_cast<int32_t>(g.real.tick()); }));
 }

@@ -237,59 +237,58 @@ void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
   size = static_cast<unsigned>(std::min<uint64_t>(kMaxPeriod, had + calls));
 }
 
-// A register call or tick that does not go on the fold at hand: the fold
-// ends, and the call starts another one where it asks what a call of the
-// history asked, else it is a record of its own.
-void Writer::add_register_slow(const Slot& asked, uint64_t (*now_us)()) {
+// A register call or tick that expects() did not match: it goes on the
+// fold at hand where it asks what the fold's next call asked (a caller
+// without expects()); else the fold ends, and the call starts another one
+// where it asks what a call of the history asked, else it is a record of
+// its own.
+void Writer::add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
-  const Slot slot = as_recorded(asked);
+  Slot slot = as_recorded(Slot{kind, a, b, c, result});
+  if (kind == Kind::WriteByte || kind == Kind::WriteWord) slot.result = 0;
+  const Slot& next = next_->slot;
+  if (next.kind == slot.kind && next.a == slot.a && next.b == slot.b && next.c == slot.c) {
+    FoldSlot* const s = next_;
+    if (const uint32_t miss = took(s, slot.result); miss != 0) missed(s, miss);
+    return;
+  }
   if (fold_period_ != 0) flush_fold();
   for (unsigned period = 1; period <= history_.size; ++period) {
     const Slot& back = history_.back(period);
     if (back.kind != slot.kind || back.a != slot.a || back.b != slot.b || back.c != slot.c) continue;
-    for (unsigned k = 0; k < period; ++k) fold_[k].slot = history_.back(period - k);
+    for (unsigned k = 0; k < period; ++k) fold_[k] = FoldSlot{.slot = history_.back(period - k)};
     start_fold(period);
-    fold_calls_ = 1;
+    fold_calls_ = 0;
     fold_changes_ = 0;
-    fold_writes_ = slot.kind == Kind::WriteByte || slot.kind == Kind::WriteWord ? 1 : 0;
     fold_changed_at_ = 0;
     fold_time_ = stamp(slot.kind, now_us);
-    if (slot.kind != Kind::WriteByte && slot.kind != Kind::WriteWord) {
-      const uint32_t change = static_cast<uint32_t>(slot.result) - static_cast<uint32_t>(fold_[0].slot.result);
-      if (change != 0) {
-        fold_[0].slot.result = slot.result;
-        fold_change(change);
-      }
-    }
+    if (const uint32_t miss = took(&fold_[0], slot.result); miss != 0) missed(&fold_[0], miss);
     return;
   }
   ++calls_;
-  Call call{.kind = slot.kind, .a = slot.a, .b = slot.b, .c = slot.c, .result = slot.result};
-  if (slot.kind == Kind::WriteByte || slot.kind == Kind::WriteWord) call.result = 0;
+  const Call call{.kind = slot.kind, .a = slot.a, .b = slot.b, .c = slot.c, .result = slot.result};
   encode(call, stamp(slot.kind, now_us), nullptr);
   history_.push(slot);
   chunk_if_full();
 }
 
-// An answer of the fold changed: the calls with an answer left unchanged
-// before it and the change (zigzag), in the value column.
-void Writer::fold_change(uint32_t change) {
+// A change that fills the value column: the calls of the fold since the
+// change before and the miss (zigzag), then the chunk.
+void Writer::fold_change(uint64_t unchanged, uint32_t zigzag) {
   if (file_ == nullptr) return;
-  values_.varint(unchanged_before());
-  values_.varint((change << 1) ^ (0u - (change >> 31)));
-  fold_changed_at_ = fold_calls_ - fold_writes_;
-  ++fold_changes_;
+  values_.varint(unchanged);
+  values_.varint(zigzag);
   if (values_.used >= kChunkBytes) {
     flush_fold();
     write_chunk();
   }
 }
 
-// The fold's pattern is in fold_; its first call has been made.
+// The fold's pattern is in fold_; its first call comes next.
 void Writer::start_fold(unsigned period) {
   fold_period_ = period;
   for (unsigned k = 0; k < period; ++k) fold_[k].next = &fold_[(k + 1) % period];
-  next_ = fold_[0].next;
+  next_ = &fold_[0];
 }
 
 void Writer::end_fold() {
@@ -680,6 +679,8 @@ bool Reader::split_chunk(const std::string& after) {
 }
 
 bool Reader::next(Record& record) {
+  sync_quick();
+  quick_ = false;
   if (status_ != ReadStatus::Ok || ended_) return false;
   if (fold_left_ > 0) return next_of_fold(record);
   while (rec_ == rec_end_) {
@@ -707,26 +708,72 @@ bool Reader::take_change() {
   return true;
 }
 
-// The next call of the fold at hand, with its answer as changed.
+// The calls fold_answer() answered, counted into the fold's.
+void Reader::sync_quick() {
+  const uint64_t taken = quick_set_ - quick_left_;
+  fold_left_ -= taken;
+  if (change_ready_) unchanged_ -= taken;
+  quick_answered_ += taken;
+  quick_left_ = quick_set_ = 0;
+}
+
+// The calls fold_answer() may answer as the slots expect: up to the next
+// change or the fold's last call.
+void Reader::set_quick() {
+  quick_left_ = quick_set_ = change_ready_ ? std::min(unchanged_, fold_left_ - 1) : fold_left_ - 1;
+}
+
+// fold_answer() answers the fold at hand, but its last call. Version 2
+// counts the calls between changes otherwise: its folds go by next().
+void Reader::resume_quick() {
+  sync_quick();
+  quick_ = version_ >= 3 && fold_left_ > 1 && status_ == ReadStatus::Ok;
+  if (quick_) set_quick();
+}
+
+// fold_answer() at a call that asks what the fold's next call asked, and
+// whose answer changes (else the fold's last call, which next() takes).
+bool Reader::fold_answer_change(int32_t& result) {
+  if (!quick_) return false;
+  sync_quick();
+  if (fold_left_ <= 1 || !change_ready_ || unchanged_ != 0) return false;
+  FoldSlot& s = *at_;
+  const uint32_t answer = static_cast<uint32_t>(s.slot.result) + s.step + change_;
+  take_step(s, s.step + change_);
+  change_ready_ = false;
+  if (fold_changes_left_ > 0 && !take_change()) return false;
+  result = s.slot.result = static_cast<int32_t>(answer);
+  at_ = s.next;
+  --fold_left_;
+  ++quick_answered_;
+  set_quick();
+  return true;
+}
+
+// The next call of the fold at hand, with its answer as expected or changed.
 bool Reader::next_of_fold(Record& record) {
-  Slot& s = fold_[fold_at_];
-  const bool answers = s.kind != Kind::WriteByte && s.kind != Kind::WriteWord;
-  if (answers && change_ready_) {
+  FoldSlot& s = *at_;
+  const bool counted = version_ >= 3 || (s.slot.kind != Kind::WriteByte && s.slot.kind != Kind::WriteWord);
+  uint32_t answer = static_cast<uint32_t>(s.slot.result) + s.step;
+  if (counted && change_ready_) {
     if (unchanged_ == 0) {
-      if (!apply_change(s)) return false;
+      answer += change_;
+      if (version_ >= 3) take_step(s, s.step + change_);
+      change_ready_ = false;
+      if (fold_changes_left_ > 0 && !take_change()) return false;
     } else {
       --unchanged_;
     }
   }
+  s.slot.result = static_cast<int32_t>(answer);
   record = Record{};
-  record.call.kind = s.kind;
-  record.call.a = s.a;
-  record.call.b = s.b;
-  record.call.c = s.c;
-  record.call.result = s.result;
+  record.call.kind = s.slot.kind;
+  record.call.a = s.slot.a;
+  record.call.b = s.slot.b;
+  record.call.c = s.slot.c;
+  record.call.result = s.slot.result;
   record.time_us = last_time_;
-  if (s.kind == Kind::Tick) last_tick_ = s.result;
-  if (++fold_at_ == fold_period_) fold_at_ = 0;
+  at_ = s.next;
   --fold_left_;
   record.first = calls();
   if (fold_left_ == 0) {
@@ -736,7 +783,17 @@ bool Reader::next_of_fold(Record& record) {
     if (change_ready_ || fold_changes_left_ > 0)
       return fault(ReadStatus::Corrupted,
                    "the recording is corrupted after call " + std::to_string(calls_) + " (a fold's answers)");
-    history_.after_fold(fold_, fold_period_, folded);
+    Slot pattern[kMaxPeriod];
+    for (unsigned k = 0; k < fold_period_; ++k) pattern[k] = fold_[k].slot;
+    // The last tick answered in the fold is the tick the next tick record counts from.
+    for (unsigned k = 1; k <= fold_period_ && k <= folded; ++k) {
+      const Slot& t = pattern[(folded + fold_period_ * 4ull - k) % fold_period_];
+      if (t.kind == Kind::Tick) {
+        last_tick_ = t.result;
+        break;
+      }
+    }
+    history_.after_fold(pattern, fold_period_, folded);
   }
   return true;
 }
@@ -838,9 +895,10 @@ bool Reader::decode(Record& record) {
       rec_ = r.at;
       time_ = t.at;
       last_time_ += dt;
-      for (unsigned k = 0; k < period; ++k) fold_[k] = history_.back(period - k);
+      for (unsigned k = 0; k < period; ++k)
+        fold_[k] = FoldSlot{.slot = history_.back(period - k), .next = &fold_[(k + 1) % period]};
       fold_period_ = period;
-      fold_at_ = 0;
+      at_ = &fold_[0];
       fold_left_ = calls;
       fold_total_ = calls;
       fold_changes_left_ = changes;

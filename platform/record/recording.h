@@ -27,7 +27,7 @@ namespace record {
 struct Codec;
 
 constexpr char kMagic[8] = {'R', 'E', 'G', 'I', 'O', 'R', 'E', 'C'};
-constexpr uint16_t kVersion = 2;  // 1: no folds, no value column; still read
+constexpr uint16_t kVersion = 3;  // 1: no folds; 2: folds without steps; both still read
 constexpr size_t kHeaderSize = 16;
 constexpr uint32_t kMaxInfo = 64 * 1024;
 // Header flag: the chunks are zlib streams (the Windows library), not zstd frames.
@@ -75,6 +75,25 @@ constexpr Slot as_recorded(Slot s) {
   if (s.kind == Kind::Tick) s.a = s.b = 0;
   if (s.kind != Kind::WriteByte && s.kind != Kind::WriteWord) s.c = 0;
   return s;
+}
+
+// A fold's pattern as a ring of slots: each one what its call asked and was
+// answered last, the step its answers take (the change the next answer is
+// expected to make: a counter counts by it) and its change before. Writer
+// and readers keep them alike.
+struct FoldSlot {
+  Slot slot;
+  uint32_t step = 0;
+  uint32_t last_change = 0;
+  FoldSlot* next = nullptr;
+};
+
+// A change of a slot's answer that it did not expect: one that repeats the
+// change before is the slot's step from now on; any other leaves the step
+// as it was (a counter that jumps counts on from where it lands).
+inline void take_step(FoldSlot& s, uint32_t change) {
+  if (change == s.last_change) s.step = change;
+  s.last_change = change;
 }
 
 // The history of register calls that a fold repeats from; the writer and
@@ -188,54 +207,61 @@ class Writer {
   bool active() const { return file_ != nullptr; }
   const std::string& error() const { return error_; }
 
-  // A register call or tick (kinds ReadByte to WriteWord, Tick): c is the
-  // value written, result the value read or the tick. now_us is read only
-  // where a record starts and its time is not taken from the one before.
-  [[gnu::always_inline]] void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result,
-                                           uint64_t (*now_us)()) {
-    if (continue_fold(kind, a, b, c, result)) [[likely]]
-      return;
-    add_register_slow(Slot{kind, a, b, c, result}, now_us);
+  // The quick path of a recorded run, in two halves around the call:
+  // nearly every call of a poll loop or a drain asks what the fold's next
+  // slot asked. expects() returns that slot, or null for any other call
+  // (when no fold is under way, the next slot is a sentinel whose kind is
+  // no call's); took() counts the call and compares its answer with the
+  // one its slot expects; missed() takes an answer that it did not. No
+  // function is called and no clock read while the answers come as
+  // expected.
+  template <Kind kind>
+  [[gnu::always_inline]] FoldSlot* expects(int32_t a, int32_t b, int32_t c) {
+    FoldSlot* const s = next_;
+    if (s->slot.kind != kind) return nullptr;
+    // A slot holds what the file holds of a request (add_register() makes
+    // it so): a tick asks nothing more, a read no value.
+    if constexpr (kind != Kind::Tick) {
+      if (s->slot.a != a || s->slot.b != b) return nullptr;
+    }
+    if constexpr (kind == Kind::WriteByte || kind == Kind::WriteWord) {
+      if (s->slot.c != c) return nullptr;
+    }
+    return s;
   }
-  // The quick path of a recorded run: nearly every call of a poll loop or a
-  // drain asks what the fold's next slot asked. Then it is counted, its
-  // answer compared with the slot's, and a change written in place; no call
-  // is made, no clock read. False, with nothing done, for any other call
-  // (next_ is the sentinel when no fold is under way: its kind is no
-  // call's). A failure in the rare out-of-line part ends the fold, so the
-  // next call takes add_register_slow(), where the caller sees the error.
-  [[gnu::always_inline]] bool continue_fold(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result) {
-    FoldSlot& at = *next_;
-    Slot& s = at.slot;
-    // A slot holds what the file holds of a request (add_register_slow()
-    // makes it so): a tick asks nothing more, a read no value.
-    if (kind != s.kind) return false;
-    if (kind != Kind::Tick && (a != s.a || b != s.b)) return false;
-    if ((kind == Kind::WriteByte || kind == Kind::WriteWord) && c != s.c) return false;
+  // The call expects() matched, answered result (a write: 0): counted, and
+  // the answer compared with the one its slot expects. Returns the miss:
+  // 0 where the answer is as expected, else what missed() takes.
+  [[gnu::always_inline]] uint32_t took(FoldSlot* s, int32_t result) {
     ++fold_calls_;
-    next_ = at.next;
-    if (kind == Kind::WriteByte || kind == Kind::WriteWord) {
-      ++fold_writes_;
-      return true;
-    }
-    const uint32_t change = static_cast<uint32_t>(result) - static_cast<uint32_t>(s.result);
-    if (change == 0) [[likely]]
-      return true;  // counted by fold_calls_ alone: see unchanged_before()
-    s.result = result;
-    const uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
-    const uint64_t unchanged = unchanged_before();
-    if (unchanged < 0x80 && zigzag < 0x80 && values_.used < kValuesQuick) [[likely]] {
-      uint8_t* p = values_.bytes.data() + values_.used;  // the two varints, a byte each
-      p[0] = static_cast<uint8_t>(unchanged);
-      p[1] = static_cast<uint8_t>(zigzag);
-      values_.used += 2;
-      fold_changed_at_ = fold_calls_ - fold_writes_;
-      ++fold_changes_;
-      return true;
-    }
-    fold_change(change);
-    return true;
+    next_ = s->next;
+    const uint32_t expected = static_cast<uint32_t>(s->slot.result) + s->step;
+    s->slot.result = result;
+    return static_cast<uint32_t>(result) - expected;
   }
+  // The answer the slot did not expect: the miss goes to the value column,
+  // and the slot takes its next step from this change and the one before.
+  // A failure where the value column is full and its chunk is written ends
+  // the fold, so that the next call takes add_register(), where the caller
+  // sees the error.
+  void missed(FoldSlot* s, uint32_t miss) {
+    take_step(*s, s->step + miss);
+    const uint32_t zigzag = (miss << 1) ^ (0u - (miss >> 31));
+    const uint64_t unchanged = fold_calls_ - 1 - fold_changed_at_;
+    fold_changed_at_ = fold_calls_;
+    ++fold_changes_;
+    if (values_.used < kValuesQuick) [[likely]] {  // room for the two varints
+      values_.varint(unchanged);
+      values_.varint(zigzag);
+      return;
+    }
+    fold_change(unchanged, zigzag);
+  }
+  // A register call or tick (kinds ReadByte to WriteWord, Tick) that
+  // expects() did not match: c is the value written, result the value read
+  // or the tick. now_us is read only where a record starts and its time is
+  // not taken from the one before.
+  void add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result, uint64_t (*now_us)());
   // Any other call (control calls, block reads with their buffer); a
   // register call or tick goes to add_register().
   void add(const Call& call, const void* block, uint64_t (*now_us)());
@@ -248,11 +274,8 @@ class Writer {
   uint64_t calls() const { return calls_ + (fold_period_ != 0 ? fold_calls_ : 0); }
 
  private:
-  static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() writes it
-  void add_register_slow(const Slot& slot, uint64_t (*now_us)());
-  void fold_change(uint32_t change);
-  // At a change: the calls with an answer between the change before and this one.
-  uint64_t unchanged_before() const { return fold_calls_ - fold_writes_ - 1 - fold_changed_at_; }
+  static constexpr size_t kValuesQuick = (4u << 20) - 16;  // below the chunk's size: fold_change() ends the chunk
+  void fold_change(uint64_t unchanged, uint32_t zigzag);
   void start_fold(unsigned period);
   void end_fold();
   void flush_fold();
@@ -273,20 +296,15 @@ class Writer {
   Buffer out_;
   History history_;
   // The fold being written: its pattern as a ring, the slot of the next
-  // call (the sentinel when there is no fold), the calls so far and the
-  // writes among them, the changes written to the value column, and the
-  // calls with an answer (reads, ticks) up to the last change. A call
-  // inside a fold thus counts itself once and follows one pointer.
-  struct FoldSlot {
-    Slot slot;
-    FoldSlot* next = nullptr;
-  };
+  // call (the sentinel when there is no fold), the calls so far, the
+  // changes written to the value column, and the calls up to the last
+  // change. A call inside a fold thus counts itself once and follows one
+  // pointer.
   FoldSlot fold_[kMaxPeriod];
   unsigned fold_period_ = 0;
   FoldSlot no_fold_{.slot = {.kind = Kind::End}};
   FoldSlot* next_ = &no_fold_;
   uint64_t fold_calls_ = 0;
-  uint64_t fold_writes_ = 0;
   uint64_t fold_changes_ = 0;
   uint64_t fold_changed_at_ = 0;
   uint64_t fold_time_ = 0;
@@ -335,29 +353,34 @@ class Reader {
   ReadStatus status() const { return status_; }
   // One line on what went wrong, e.g. "the recording is cut short after call 120".
   const std::string& what() const { return what_; }
-  uint64_t calls() const { return calls_ + (fold_total_ - fold_left_); }
+  uint64_t calls() const { return calls_ + (fold_total_ - fold_left_) + (quick_set_ - quick_left_); }
   bool ended() const { return ended_; }
   bool in_fold() const { return fold_left_ > 0; }
   // The replay's quick path inside a fold: the answer to a register call
-  // or tick that asks what the fold's next call asked. False where it asks
-  // anything else, or the call ends the fold: next() takes it then.
-  bool fold_answer(Kind kind, int32_t a, int32_t b, int32_t c, int32_t& result) {
-    if (fold_left_ <= 1) return false;
-    Slot& s = fold_[fold_at_];
-    if (kind != s.kind || a != s.a || b != s.b || c != s.c) return false;
-    if (change_ready_ && kind != Kind::WriteByte && kind != Kind::WriteWord) {
-      if (unchanged_ > 0) {
-        --unchanged_;
-      } else if (!apply_change(s)) {
-        return false;
-      }
+  // or tick that asks what the fold's next call asked, but the fold's last
+  // call. False, with nothing done, for any other call: next() takes it
+  // then. Only after resume_quick(): the caller says that the record
+  // next() gave is answered.
+  template <Kind kind>
+  [[gnu::always_inline]] bool fold_answer(int32_t a, int32_t b, int32_t c, int32_t& result) {
+    FoldSlot& s = *at_;
+    if (s.slot.kind != kind) return false;
+    if constexpr (kind != Kind::Tick) {
+      if (s.slot.a != a || s.slot.b != b) return false;
     }
-    result = s.result;
-    if (kind == Kind::Tick) last_tick_ = s.result;
-    if (++fold_at_ == fold_period_) fold_at_ = 0;
-    --fold_left_;
+    if constexpr (kind == Kind::WriteByte || kind == Kind::WriteWord) {
+      if (s.slot.c != c) return false;
+    }
+    if (quick_left_ == 0) [[unlikely]]
+      return fold_answer_change(result);
+    at_ = s.next;
+    --quick_left_;
+    result = s.slot.result = static_cast<int32_t>(static_cast<uint32_t>(s.slot.result) + s.step);
     return true;
   }
+  void resume_quick();
+  // The calls fold_answer() has answered.
+  uint64_t quick_answered() const { return quick_answered_ + (quick_set_ - quick_left_); }
   // True when the records read so far end a chunk: the next one reads more of the file.
   bool at_chunk_end() const { return rec_ == rec_end_; }
 
@@ -371,24 +394,10 @@ class Reader {
   bool fault(ReadStatus status, const std::string& why);
   bool decode(Record& record);
   bool next_of_fold(Record& record);
-  // The change at hand to the slot's answer, and the next one read (two
-  // bytes, most of the time).
-  bool apply_change(Slot& slot) {
-    slot.result = static_cast<int32_t>(static_cast<uint32_t>(slot.result) + change_);
-    change_ready_ = false;
-    if (fold_changes_left_ == 0) return true;
-    const uint8_t* p = chunk_.data() + value_;
-    if (value_end_ - value_ >= 2 && p[0] < 0x80 && p[1] < 0x80 && p[0] <= fold_left_) [[likely]] {
-      unchanged_ = p[0];
-      change_ = (p[1] >> 1) ^ (0u - (p[1] & 1u));
-      value_ += 2;
-      --fold_changes_left_;
-      change_ready_ = true;
-      return true;
-    }
-    return take_change();
-  }
   bool take_change();
+  void sync_quick();
+  void set_quick();
+  bool fold_answer_change(int32_t& result);
 
   static constexpr size_t kInputBytes = 64 * 1024;
   std::FILE* in_ = nullptr;     // the file read, or null: input_ holds it all
@@ -406,10 +415,17 @@ class Reader {
   uint16_t version_ = 0;
   History history_;
   // The fold being read: as the writer's, and the next change of an
-  // answer: after `unchanged` more calls with an answer, by `change`.
-  Slot fold_[kMaxPeriod];
+  // answer: after `unchanged` more calls (version 2: calls with an
+  // answer), by `change` more than the slot expects.
+  FoldSlot fold_[kMaxPeriod];
   unsigned fold_period_ = 0;
-  unsigned fold_at_ = 0;
+  FoldSlot* at_ = &fold_[0];
+  // fold_answer(): answering, its calls left before a change or the
+  // fold's last call, as many when it was set, and all it answered before.
+  bool quick_ = false;
+  uint64_t quick_left_ = 0;
+  uint64_t quick_set_ = 0;
+  uint64_t quick_answered_ = 0;
   uint64_t fold_left_ = 0;
   uint64_t fold_total_ = 0;  // the calls of the fold; calls_ counts those before it
   uint64_t fold_changes_left_ = 0;

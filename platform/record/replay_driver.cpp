@@ -34,11 +34,14 @@ struct State {
   record::Record rec;    // the record that answers the next call
   uint64_t left = 0;     // calls of rec still to answer
   bool used_up = false;  // rec is answered, and the reader is inside a fold
-  uint64_t number = 0;   // calls asked so far
+  uint64_t number = 0;   // calls asked so far, but those the reader answered alone (number())
   std::string path;
 };
 
 State g;
+
+// The calls asked so far.
+uint64_t number() { return g.number + g.reader.quick_answered(); }
 
 [[noreturn]] void stop(int status, const std::string& line) {
   std::fflush(nullptr);  // the program's output up to here
@@ -58,7 +61,7 @@ std::string recorded_text() {
 
 [[noreturn]] void depart(const std::string& asked) {
   stop(record::kExitDeparture,
-       "call " + std::to_string(g.number) + ": recorded " + recorded_text() + ", asked " + asked);
+       "call " + std::to_string(number()) + ": recorded " + recorded_text() + ", asked " + asked);
 }
 
 void advance() {
@@ -95,7 +98,7 @@ void at_exit() {
   if (g.broken) bad_recording();
   if (g.rec.call.kind == Kind::End) return;
   stop(record::kExitDeparture,
-       "call " + std::to_string(g.number) + ": recorded " + recorded_text() + ", but the program ended");
+       "call " + std::to_string(number()) + ": recorded " + recorded_text() + ", but the program ended");
 }
 
 [[gnu::noinline, gnu::cold]] void start() {
@@ -134,6 +137,7 @@ void done() {
   if (--g.left > 0) return;
   if (g.reader.in_fold()) {
     g.used_up = true;
+    g.reader.resume_quick();
     return;
   }
   advance();
@@ -143,10 +147,8 @@ void done() {
 template <Kind kind>
 inline int32_t answer_register(int32_t a, int32_t b, int32_t c) {
   int32_t result = 0;
-  if (g.used_up && g.reader.fold_answer(kind, a, b, c, result)) [[likely]] {
-    ++g.number;
+  if (g.reader.fold_answer<kind>(a, b, c, result)) [[likely]]
     return result;
-  }
   result = answer(Call{.kind = kind, .a = a, .b = b, .c = c}).call.result;
   done();
   return result;

@@ -320,10 +320,10 @@ const Damage kDamages[] = {
     {"a_newer_version",
      [](const std::string& b) {
        std::string c = b;
-       c[8] = 3;
+       c[8] = 4;
        return c;
      },
-     "a recording of format version 3; this program reads version 2"},
+     "a recording of format version 4; this program reads version 3"},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
