@@ -42,8 +42,9 @@ void not_run(const Context& c, Job& job, const std::string& why);
 void summarize(Context& c, const Job& job);
 
 // The last line: the verdict of the run and the count of programs and boards
-// by outcome.
-void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome, bool was_interrupted);
+// by outcome; `stopped_by` names what stopped the run (empty: nothing did).
+void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome,
+           const std::string& stopped_by);
 
 const char* result_text(verdict::Result r);
 std::string local_time(std::time_t t, const char* format);
