@@ -171,6 +171,7 @@ void run_job(Context& c, Job& job) {
 
 void not_run(const Context& c, Job& job, const std::string& why) {
   job.outcome = Outcome::NotChecked;
+  job.problems = {why};  // for the records, also of a program with no board of its own to list
   for (size_t i = 0; i < job.seen.size(); ++i) {
     if (job.model[i].empty()) continue;
     job.boards.push_back(BoardOutcome{.slot = job.seen[i].slot,

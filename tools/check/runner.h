@@ -35,7 +35,8 @@ void say(Context& c, const std::string& text);
 // Runs one program and judges the boards that are its to judge.
 void run_job(Context& c, Job& job);
 
-// A program that Ctrl-C kept from its turn: its boards not checked, for why.
+// A program that Ctrl-C kept from its turn: its boards not checked, for why
+// (also its problem, for the records).
 void not_run(const Context& c, Job& job, const std::string& why);
 
 // The program's verdict, its rows of checks, boards not checked, notes and problems.
