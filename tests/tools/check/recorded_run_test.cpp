@@ -297,7 +297,7 @@ TEST(RecordedRun, CompareNamesTheFaultyBoardsFirstDifferingCall) {
 // folder as daq_check --record left it (or as a station sent it back). Its
 // replay, with no bench at all, comes to every line of the summary it was
 // recorded with (the wall times and the recording's own lines aside) and to
-// the same exit status.
+// the same exit status, also for a run that Ctrl-C stopped.
 TEST(RecordedRun, KeptRunsReplayToTheirSummary) {
   if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
   int kept = 0;
@@ -319,9 +319,10 @@ TEST(RecordedRun, KeptRunsReplayToTheirSummary) {
     ASSERT_FALSE(lines.empty()) << name;
     expect_in_order(without_durations(r.out), lines, name);
     const std::string& tally = lines.back();
-    EXPECT_EQ(r.status, tally.find(": PASS;") != std::string::npos   ? 0
-                        : tally.find(": FAIL;") != std::string::npos ? 1
-                                                                     : 2)
+    EXPECT_EQ(r.status, tally.find(": PASS;") != std::string::npos          ? 0
+                        : tally.find(": FAIL;") != std::string::npos        ? 1
+                        : tally.find(": INTERRUPTED:") != std::string::npos ? 130
+                                                                            : 2)
         << name << ": " << tally;
   }
   EXPECT_GT(kept, 0) << RECORDED_RUNS;
