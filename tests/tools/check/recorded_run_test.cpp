@@ -1,7 +1,8 @@
 // Recorded runs end to end: daq_check --record on racks with faults, the
-// run folder it keeps, its replay with no bench (--replay), its comparison
-// with the bench (--compare), a recording not written, the runs kept as
-// regression cases, and the test PC's recording DLL under Wine.
+// run folder it keeps, its replay with no bench (--replay), also of a run
+// stopped by Ctrl-C, its comparison with the bench (--compare), a recording
+// not written or missing, the runs kept as regression cases, and the test
+// PC's recording DLL under Wine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
