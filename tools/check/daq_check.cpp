@@ -16,7 +16,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -67,10 +66,11 @@ const Program* named_program(const std::string& target) {
 // A recorded run's folder keeps, beside the recordings, what was found
 // before the programs ran, and the station file.
 bool keep_for_replay(const Context& c, const std::string& target, const Probe& probe, const std::vector<Job>& jobs,
-                     const std::string& station_path) {
-  RunFile run{.target = target, .deadline = c.deadline, .probe = probe, .programs = {}};
+                     const std::string& station_path, const std::string& stopped_by) {
+  RunFile run{.target = target, .deadline = c.deadline, .probe = probe, .stopped_by = stopped_by, .programs = {}};
   for (const Job& job : jobs) {
-    if (job.ran) run.programs.push_back({job.name, job.run.deadline ? "deadline" : ""});
+    if (job.ran)
+      run.programs.push_back({job.name, job.run.deadline ? "deadline" : job.run.interrupted ? "interrupted" : ""});
   }
   const fs::path folder = c.recordings;
   bool kept = write_record((folder / kRunFileName).string(), run_file_text(run));
@@ -85,13 +85,12 @@ bool keep_for_replay(const Context& c, const std::string& target, const Probe& p
   return kept;
 }
 
-// The programs planned for the target, run one after another, the tally and
-// the records. A recorded run also keeps what its replay needs.
-int check_run(Context& c, const std::string& target, const Program* named, const Probe& probe, Records& records,
-              const std::string& station_path, const std::set<std::string>& stopped_at_deadline = {}) {
+// The programs planned for the target, in the order they run; `no_boards`
+// says why the boards could not be checked at all.
+std::vector<Job> plan_run(Context& c, const std::string& target, const Program* named, const Probe& probe,
+                          std::string& no_boards) {
   const std::string folder = own_folder();
   std::vector<Job> jobs;
-  std::string no_boards;  // why the boards could not be checked at all
   if (probe.no_driver) {
     no_boards = probe.error;
   } else if (target != "all") {
@@ -109,6 +108,23 @@ int check_run(Context& c, const std::string& target, const Program* named, const
     plan_all(c.station, probe, folder, jobs, c.unserved);
     if (jobs.empty() && c.unserved.empty()) no_boards = "no board in the device table";
   }
+  return jobs;
+}
+
+// A program as a recorded run ran it; null: it had no turn.
+const RunFile::Ran* ran_in(const RunFile& run, const std::string& name) {
+  const auto it = std::find_if(run.programs.begin(), run.programs.end(), [&](const auto& p) { return p.name == name; });
+  return it == run.programs.end() ? nullptr : &*it;
+}
+
+// The programs planned for the target, run one after another, the tally and
+// the records. A recorded run also keeps what its replay needs; a replay
+// (`recorded`) stops each program where the recorded run stopped it, and a
+// run stopped by Ctrl-C again before the programs that had no turn.
+int check_run(Context& c, const std::string& target, const Program* named, const Probe& probe, Records& records,
+              const std::string& station_path, const RunFile* recorded = nullptr) {
+  std::string no_boards;
+  std::vector<Job> jobs = plan_run(c, target, named, probe, no_boards);
 
   // each program's trace in a file of its own when `all` runs several
   c.trace = programs_trace();
@@ -125,7 +141,12 @@ int check_run(Context& c, const std::string& target, const Program* named, const
   if (!prepare_records(records, inputs, traces, why)) return usage_error(why);
   if (!records.note.empty()) say(c, "note: " + records.note + "\n");
   if (c.mode == Mode::Record) c.recordings = records.run_folder;
-  for (Job& job : jobs) job.stopped_at_deadline = stopped_at_deadline.contains(job.name);
+  const bool recorded_stop = recorded != nullptr && !recorded->stopped_by.empty();
+  for (Job& job : jobs) {
+    const RunFile::Ran* ran = recorded == nullptr ? nullptr : ran_in(*recorded, job.name);
+    job.stopped_at_deadline = ran != nullptr && ran->stopped == "deadline";
+    job.stopped_by_interrupt = ran != nullptr && ran->stopped == "interrupted";
+  }
   c.started = local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
 
   Outcome outcome = Outcome::Pass;
@@ -134,25 +155,25 @@ int check_run(Context& c, const std::string& target, const Program* named, const
     outcome = Outcome::NotChecked;
   }
   for (Job& job : jobs) {
-    if (interrupted()) break;
+    if (interrupted() || (recorded_stop && ran_in(*recorded, job.name) == nullptr)) break;
     run_job(c, job);
     summarize(c, job);
     outcome = worse(outcome, job.outcome);
   }
-  const bool was_interrupted = interrupted();
+  const std::string stopped_by = interrupted() ? interruption() : recorded_stop ? recorded->stopped_by : "";
   for (Job& job : jobs) {
     if (job.ran) continue;
-    not_run(c, job, "not run: the run was stopped by " + interruption());
+    not_run(c, job, "not run: the run was stopped by " + stopped_by);
     for (const BoardOutcome& o : job.boards)
       say(c, "\nnot checked: slot " + std::to_string(o.slot) + " (" + o.model + "): " + o.not_checked + "\n");
   }
   for (const Unserved& u : c.unserved) say(c, "\nnot checked: " + u.why + "\n");
   if (!c.unserved.empty()) outcome = Outcome::NotChecked;  // a board that no program could check
 
-  tally(c, target, jobs, outcome, was_interrupted);
+  tally(c, target, jobs, outcome, stopped_by);
   bool written = write_records(records, c, jobs);
-  if (c.mode == Mode::Record) written = keep_for_replay(c, target, probe, jobs, station_path) && written;
-  if (was_interrupted) return kInterruptedCode;
+  if (c.mode == Mode::Record) written = keep_for_replay(c, target, probe, jobs, station_path, stopped_by) && written;
+  if (!stopped_by.empty()) return kInterruptedCode;
   if (!written) return 2;
   return static_cast<int>(outcome);
 }
@@ -178,18 +199,22 @@ int replay_run(const std::string& folder, bool compare, std::optional<double> de
     for (const std::string& problem : {replay_problem(), recording_problem()}) {
       if (!problem.empty()) return usage_error("--compare: " + problem);
     }
+    // a stopped run's programs that had no turn: named, not compared
+    std::vector<std::string> not_run;
+    if (!run.stopped_by.empty()) {
+      std::string no_boards;
+      for (const Job& job : plan_run(c, run.target, named_program(run.target), run.probe, no_boards)) {
+        if (ran_in(run, job.name) == nullptr) not_run.push_back(job.name);
+      }
+    }
     catch_interrupt();
-    return compare_run(folder, run, c.deadline);
+    return compare_run(folder, run, not_run, c.deadline);
   }
   if (!replay_problem().empty()) return usage_error("--replay: " + replay_problem());
   c.mode = Mode::Replay;
   c.recordings = folder;
-  std::set<std::string> stopped;
-  for (const RunFile::Ran& p : run.programs) {
-    if (p.stopped == "deadline") stopped.insert(p.name);
-  }
   catch_interrupt();
-  return check_run(c, run.target, named_program(run.target), run.probe, records, "", stopped);
+  return check_run(c, run.target, named_program(run.target), run.probe, records, "", &run);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ std::string run_file_text(const RunFile& run) {
   out << "own_benches = " << (run.probe.own_benches ? "true" : "false") << "\n";
   out << "probe_error = " << quoted(run.probe.error) << "\n";
   if (run.probe.no_driver) out << "no_driver = true\n";
+  if (!run.stopped_by.empty()) out << "stopped_by = " << quoted(run.stopped_by) << "\n";
   for (const Slot& s : run.probe.slots)
     out << "\n[[slot]]\nslot = " << s.slot << "\ncode = " << s.code << "\nio_base = " << s.io_base << "\n";
   for (const RunFile::Ran& p : run.programs) {
@@ -85,6 +86,7 @@ RunFile read_run_file(const std::string& folder) {
   run.probe.own_benches = *own;
   run.probe.error = file["probe_error"].value_or(std::string());
   run.probe.no_driver = file["no_driver"].value_or(false);
+  run.stopped_by = file["stopped_by"].value_or(std::string());
   if (const toml::array* slots = file["slot"].as_array()) {
     for (const toml::node& node : *slots) {
       const toml::table* t = node.as_table();
@@ -164,7 +166,8 @@ int compare_program(const std::string& folder, const std::string& name, const fs
 
 }  // namespace
 
-int compare_run(const std::string& folder, const RunFile& run, double deadline) {
+int compare_run(const std::string& folder, const RunFile& run, const std::vector<std::string>& not_run,
+                double deadline) {
   const fs::path scratch = scratch_folder();
   if (scratch.empty()) {
     std::fprintf(stderr, "daq_check: no scratch folder in the temporary directory\n");
@@ -174,6 +177,11 @@ int compare_run(const std::string& folder, const RunFile& run, double deadline) 
   for (const RunFile::Ran& p : run.programs) {
     if (interrupted()) break;
     status = std::max(status, compare_program(folder, p.name, scratch, deadline));
+  }
+  // no recording to compare, as none was made: not a fault of the folder
+  for (const std::string& name : not_run) {
+    if (interrupted()) break;
+    write_console("\n==== " + name + "\nnot compared: not run: the run was stopped by " + run.stopped_by + "\n");
   }
   std::error_code ec;
   fs::remove_all(scratch, ec);

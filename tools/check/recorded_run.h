@@ -19,8 +19,13 @@ struct RunFile {
   std::string target;  // a program's name or path, or "all"
   double deadline = 0;
   Probe probe;
+  // What stopped the run ("Ctrl-C", "SIGTERM", "SIGHUP", "the console's
+  // close"); empty: it ran to its end. The programs planned after the last
+  // one that ran had no turn.
+  std::string stopped_by;
   // The programs in the order they ran; stopped: "deadline" when daq_check
-  // interrupted the program at its deadline.
+  // interrupted the program at its deadline, "interrupted" when the run was
+  // stopped while it ran.
   struct Ran {
     std::string name, stopped;
   };
@@ -46,8 +51,10 @@ std::string replay_command(const std::string& recording);
 // recorded into a scratch folder, and its recording compared with the one
 // the run kept: per program the first call the bench answered otherwise.
 // 0 when every answer agreed, 1 when one did not, 2 when a program could
-// not be compared.
-int compare_run(const std::string& folder, const RunFile& run, double deadline);
+// not be compared. The programs of a stopped run that had no turn
+// (`not_run`) are named as not compared and change nothing.
+int compare_run(const std::string& folder, const RunFile& run, const std::vector<std::string>& not_run,
+                double deadline);
 
 // Per platform side (recorded_run_posix.cpp, recorded_run_windows.cpp):
 // the environment a program runs in, recorded into `file`, not recorded

@@ -396,8 +396,8 @@ std::string junit(const std::vector<Job>& jobs) {
     if (!job.ran) {
       f += "  <testsuite name=\"" + xml(job.name, true) + "\" tests=\"1\" failures=\"0\" errors=\"1\" hostname=\"" +
            host + "\">\n    <testcase classname=\"" + xml(job.name, true) +
-           "\" name=\"boards checked\"><error message=\"not run: the run was stopped by Ctrl-C\"/></testcase>\n"
-           "  </testsuite>\n";
+           "\" name=\"boards checked\"><error message=\"" +
+           xml(job.problems.empty() ? "not run" : job.problems.front(), true) + "\"/></testcase>\n  </testsuite>\n";
       continue;
     }
     if (!job.problems.empty() || job.boards.empty()) {

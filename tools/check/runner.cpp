@@ -91,6 +91,9 @@ void run_job(Context& c, Job& job) {
   // a replay raises the deadline's interrupt where the recorded run took it
   if (c.mode == Mode::Replay && job.stopped_at_deadline && job.run.status == kInterruptStatus && !job.run.interrupted)
     job.run.deadline = true;
+  // and the interrupt of a run stopped by Ctrl-C (a departure, 97 or 98, stays one)
+  if (c.mode == Mode::Replay && job.stopped_by_interrupt && job.run.status == kInterruptStatus && !job.run.deadline)
+    job.run.interrupted = true;
   const std::string out = console_to_utf8(job.run.out);
   c.transcript += out;
   job.report = verdict::read_output(out);
@@ -168,6 +171,7 @@ void run_job(Context& c, Job& job) {
 
 void not_run(const Context& c, Job& job, const std::string& why) {
   job.outcome = Outcome::NotChecked;
+  job.problems = {why};  // for the records, also of a program with no board of its own to list
   for (size_t i = 0; i < job.seen.size(); ++i) {
     if (job.model[i].empty()) continue;
     job.boards.push_back(BoardOutcome{.slot = job.seen[i].slot,
@@ -214,7 +218,8 @@ void summarize(Context& c, const Job& job) {
   say(c, s);
 }
 
-void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome, bool was_interrupted) {
+void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome,
+           const std::string& stopped_by) {
   int programs[3] = {0, 0, 0}, boards[3] = {0, 0, 0};
   const auto at = [](Outcome o) { return static_cast<size_t>(o); };
   for (const Job& job : jobs) {
@@ -222,7 +227,7 @@ void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, 
     for (const BoardOutcome& o : job.boards) ++boards[at(o.outcome)];
   }
   boards[at(Outcome::NotChecked)] += static_cast<int>(c.unserved.size());
-  const std::string verdict = was_interrupted            ? "INTERRUPTED: the run was stopped by " + interruption()
+  const std::string verdict = !stopped_by.empty()        ? "INTERRUPTED: the run was stopped by " + stopped_by
                               : outcome == Outcome::Pass ? "PASS"
                               : outcome == Outcome::Fail ? "FAIL"
                                                          : "ERROR";

@@ -35,15 +35,17 @@ void say(Context& c, const std::string& text);
 // Runs one program and judges the boards that are its to judge.
 void run_job(Context& c, Job& job);
 
-// A program that Ctrl-C kept from its turn: its boards not checked, for why.
+// A program that Ctrl-C kept from its turn: its boards not checked, for why
+// (also its problem, for the records).
 void not_run(const Context& c, Job& job, const std::string& why);
 
 // The program's verdict, its rows of checks, boards not checked, notes and problems.
 void summarize(Context& c, const Job& job);
 
 // The last line: the verdict of the run and the count of programs and boards
-// by outcome.
-void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome, bool was_interrupted);
+// by outcome; `stopped_by` names what stopped the run (empty: nothing did).
+void tally(Context& c, const std::string& target, const std::vector<Job>& jobs, Outcome outcome,
+           const std::string& stopped_by);
 
 const char* result_text(verdict::Result r);
 std::string local_time(std::time_t t, const char* format);

@@ -2,9 +2,6 @@
 // racks, the verdict in the exit status, the summary after the programs'
 // own output, the deadline, Ctrl-C, the station file and the records.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -289,41 +286,11 @@ TEST(DaqCheck, CtrlCStopsTheProgramAndKeepsTheRecords) {
       "ctrl-c.toml", board(0, "VX-424", "[[board.read]]\noffset = 0x05\nvalues = [0x06]\n") + board(1, "HM-232") +
                          board(3, "VX-410", "fifo = \"never_full\"\n"));
   const std::string xml = testing_support::scratch_dir() + "/ctrl-c.xml";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    setenv("REGIO_BENCH", bench.c_str(), 1);
-    unsetenv("REGIO_TRACE");
-    const std::string exe = testing_support::program_path("daq_check");
-    execl(exe.c_str(), exe.c_str(), "--junit", xml.c_str(), "all", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
   // the VX-410 waits for a full FIFO: Ctrl-C once it waits
-  std::string out;
-  char chunk[4096];
-  bool sent = false;
-  for (;;) {
-    const ssize_t n = read(fds[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    out.append(chunk, static_cast<size_t>(n));
-    if (!sent && out.find("==== vx410diag") != std::string::npos &&
-        out.find("サンプリング中", out.find("==== vx410diag")) != std::string::npos) {
-      kill(pid, SIGINT);
-      sent = true;
-    }
-  }
-  close(fds[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  ASSERT_TRUE(sent) << out;
-  ASSERT_TRUE(WIFEXITED(wstatus)) << out;
-  EXPECT_EQ(WEXITSTATUS(wstatus), 130) << out;
+  const Stopped r = stop_check({"--junit", xml, "all"}, bench, {"==== vx410diag", "サンプリング中"});
+  const std::string& out = r.out;
+  ASSERT_TRUE(r.sent) << out;
+  EXPECT_EQ(r.status, 130) << out;
   expect_in_order(out,
                   {"---- vx424diag: FAIL: a check abnormal", "---- hm232diag: PASS",
                    "---- vx410diag: ERROR: the boards could not be checked",

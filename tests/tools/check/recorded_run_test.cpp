@@ -1,7 +1,8 @@
 // Recorded runs end to end: daq_check --record on racks with faults, the
-// run folder it keeps, its replay with no bench (--replay), its comparison
-// with the bench (--compare), a recording not written, the runs kept as
-// regression cases, and the test PC's recording DLL under Wine.
+// run folder it keeps, its replay with no bench (--replay), also of a run
+// stopped by Ctrl-C, its comparison with the bench (--compare), a recording
+// not written or missing, the runs kept as regression cases, and the test
+// PC's recording DLL under Wine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,6 +116,115 @@ TEST(RecordedRun, ARunStoppedAtItsDeadlineReplaysToTheSameStep) {
   EXPECT_EQ(without_durations(again.out), without_durations(r.out));
 }
 
+// A run stopped by Ctrl-C (or SIGTERM) in its first program: the program
+// that had no turn leaves no recording, and the folder keeps what stopped
+// the run. The replay stops the first program in the same call and lists
+// the other as not run, with the same summary, JUnit report, history rows
+// and status; --compare names it as not run and compares the rest.
+TEST(RecordedRun, ARunStoppedByASignalReplaysAsStopped) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
+  const std::string bench =
+      testing_support::scratch_file("stopped.toml", board(1, "VX-418", "fifo = \"never_full\"\n") + board(6, "DX-510"));
+  // the records without their times
+  const auto junit_of = [](const std::string& dir) {
+    return std::regex_replace(read_file(only_run(dir).string() + "/junit.xml"),
+                              std::regex(R"( time="[^"]*"| timestamp="[^"]*")"), "");
+  };
+  const auto history_of = [](const std::string& dir) {
+    std::vector<std::string> rows = csv_lines(dir + "/history.csv");
+    for (std::string& row : rows) row.erase(0, row.find(','));
+    return rows;
+  };
+  struct Case {
+    int signal;
+    const char* by;
+  };
+  for (const Case& c : {Case{SIGINT, "Ctrl-C"}, Case{SIGTERM, "SIGTERM"}}) {
+    const std::string dir = testing_support::scratch_dir() + "/stopped-" + c.by;
+    // the VX-418 waits for a full FIFO: stopped once it waits
+    const Stopped r =
+        stop_check({"--record", "--log", dir, "all"}, bench, {"==== vx418diag", "サンプリング中"}, c.signal);
+    ASSERT_TRUE(r.sent) << r.out;
+    ASSERT_EQ(r.status, 130) << r.out;
+    const std::string by = std::string("the run was stopped by ") + c.by;
+    expect_in_order(r.out,
+                    {"---- vx418diag: ERROR: the boards could not be checked",
+                     "not checked: slot 1 (VX-418): interrupted in: サンプリング中．．．",
+                     "\nnot checked: slot 6 (DX-510): not run: " + by + "\n",
+                     "\n==== all: INTERRUPTED: " + by +
+                         "; programs: 0 passed, 0 failed, 2 not checked; boards: 0 passed, 0 failed, 2 not checked\n"},
+                    c.by);
+    const std::string folder = only_run(dir).string();
+    EXPECT_TRUE(fs::exists(folder + "/vx418diag.regrec"));
+    EXPECT_FALSE(fs::exists(folder + "/dx510diag.regrec"));
+    expect_in_order(
+        read_file(folder + "/run.toml"),
+        {"\nstopped_by = \"" + std::string(c.by) + "\"\n", "\nname = \"vx418diag\"\nstopped = \"interrupted\"\n"},
+        "run.toml");
+
+    const std::string replayed = testing_support::scratch_dir() + "/stopped-replayed-" + c.by;
+    const auto again = run(check({"--log", replayed, "--replay", folder}, "this is no bench file"));
+    EXPECT_EQ(again.status, 130) << again.out << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(without_durations(again.out), without_durations(r.out));
+    // the cause as the summary names it, also in the recorded run's report
+    EXPECT_NE(
+        junit_of(dir).find("<testcase classname=\"dx510diag\" name=\"boards checked\"><error message=\"not run: " + by +
+                           "\"/></testcase>"),
+        std::string::npos)
+        << junit_of(dir);
+    EXPECT_EQ(junit_of(replayed), junit_of(dir));
+    EXPECT_EQ(history_of(replayed), history_of(dir));
+  }
+
+  // the same run as an older daq_check kept it, without what stopped it: the
+  // missing recording is a fault of the folder
+  const fs::path older = fs::path(testing_support::scratch_dir()) / "stopped-older";
+  fs::copy(only_run(testing_support::scratch_dir() + "/stopped-Ctrl-C"), older);
+  const std::string run_toml = read_file((older / "run.toml").string());
+  std::ofstream((older / "run.toml").string(), std::ios::binary)
+      << std::regex_replace(run_toml, std::regex("stopped_by = .*\n|stopped = \"interrupted\"\n"), "");
+  const auto old = run(check({"--replay", older.string()}, "this is no bench file"));
+  EXPECT_EQ(old.status, 2) << old.out << old.err;
+  expect_in_order(old.out,
+                  {"---- vx418diag: ERROR: the boards could not be checked",
+                   "problem: the program ended with status 130, not through its normal end",
+                   "---- dx510diag: ERROR: the boards could not be checked", "\n==== all: ERROR; "},
+                  "older");
+  EXPECT_EQ(old.err, "regio32 replay: " + (older / "dx510diag.regrec").string() +
+                         ": cannot read the recording (No such file or directory)\n");
+
+  // --compare, on a healthy rack: the program that ran is compared, the other named
+  const auto cmp = run(
+      check({"--deadline", "10", "--compare", only_run(testing_support::scratch_dir() + "/stopped-Ctrl-C").string()},
+            board(1, "VX-418") + board(6, "DX-510")));
+  EXPECT_EQ(cmp.status, 1) << cmp.out << cmp.err;
+  EXPECT_EQ(cmp.err, "");
+  expect_in_order(cmp.out,
+                  {"\n==== vx418diag\n", " answered otherwise",
+                   "\n==== dx510diag\nnot compared: not run: the run was stopped by Ctrl-C\n"},
+                  "compare");
+  EXPECT_TRUE(cmp.out.ends_with("not compared: not run: the run was stopped by Ctrl-C\n")) << cmp.out;
+}
+
+// A run that was not stopped but whose folder lacks a recording: the
+// program without one cannot be replayed, an ERROR that names the file.
+TEST(RecordedRun, ARecordingMissingFromARunNotStoppedIsAnError) {
+  if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
+  const fs::path folder = fs::path(testing_support::scratch_dir()) / "rack-without-vx416diag";
+  fs::copy(fs::path(RECORDED_RUNS) / "rack_with_faults", folder);
+  fs::remove(folder / "vx416diag.regrec");
+  const std::string missing = (folder / "vx416diag.regrec").string();
+  const auto r = run(check({"--replay", folder.string()}, "this is no bench file"));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.err, "regio32 replay: " + missing + ": cannot read the recording (No such file or directory)\n");
+  expect_in_order(r.out,
+                  {"---- vx424diag: FAIL: a check abnormal", "---- vx416diag: ERROR: the boards could not be checked",
+                   "\nrecording: " + missing + "\n", "---- dx510diag: FAIL: a check abnormal", "\n==== all: ERROR; "},
+                  "a recording missing");
+  EXPECT_EQ(r.out.find("INTERRUPTED"), std::string::npos) << r.out;
+}
+
 // Where no recording driver stands in front of the driver library (on the
 // test PC: a Regio32.dll that is not the recording one), the programs run
 // as they would unrecorded: the same verdict, and the recording named as not
@@ -188,7 +298,7 @@ TEST(RecordedRun, CompareNamesTheFaultyBoardsFirstDifferingCall) {
 // folder as daq_check --record left it (or as a station sent it back). Its
 // replay, with no bench at all, comes to every line of the summary it was
 // recorded with (the wall times and the recording's own lines aside) and to
-// the same exit status.
+// the same exit status, also for a run that Ctrl-C stopped.
 TEST(RecordedRun, KeptRunsReplayToTheirSummary) {
   if (testing_support::windows_programs()) GTEST_SKIP() << "recorded runs replay on Linux";
   int kept = 0;
@@ -210,9 +320,10 @@ TEST(RecordedRun, KeptRunsReplayToTheirSummary) {
     ASSERT_FALSE(lines.empty()) << name;
     expect_in_order(without_durations(r.out), lines, name);
     const std::string& tally = lines.back();
-    EXPECT_EQ(r.status, tally.find(": PASS;") != std::string::npos   ? 0
-                        : tally.find(": FAIL;") != std::string::npos ? 1
-                                                                     : 2)
+    EXPECT_EQ(r.status, tally.find(": PASS;") != std::string::npos          ? 0
+                        : tally.find(": FAIL;") != std::string::npos        ? 1
+                        : tally.find(": INTERRUPTED:") != std::string::npos ? 130
+                                                                            : 2)
         << name << ": " << tally;
   }
   EXPECT_GT(kept, 0) << RECORDED_RUNS;
