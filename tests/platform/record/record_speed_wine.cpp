@@ -118,9 +118,11 @@ Wine wine_for(const std::string& build) {
     return w;
   }
   const bool x86 = machine == kMachineX86;
-  w.loader = env_or("DAQ_WINE", x86 ? find_program({"/usr/lib/wine/wine"}, "wine")
-                                    : find_program({"/usr/lib/wine/wine64"}, "wine64"));
-  if (!executable(w.loader) && std::getenv("DAQ_WINE") != nullptr && *std::getenv("DAQ_WINE") != '\0') {
+  const std::string given_loader = env_or("DAQ_WINE", "");
+  w.loader = !given_loader.empty() ? given_loader
+             : x86                 ? find_program({"/usr/lib/wine/wine"}, "wine")
+                                   : find_program({"/usr/lib/wine/wine64"}, "wine64");
+  if (!given_loader.empty() && !executable(w.loader)) {
     w.unavailable = "DAQ_WINE names no program that runs: " + w.loader;
     return w;
   }
