@@ -12,9 +12,9 @@
 // program replays the recording to the same output.
 //
 // Wine's server is not part of the figures: it is started before anything is
-// timed (kept up for a minute after the last program), and one plain and one
-// recorded run of vx424diag come first, so that the server's start, its
-// services and the first loading of the DLLs are behind.
+// timed (kept up ten seconds after the last program, as the tests keep it),
+// and one plain and one recorded run of vx424diag come first, so that the
+// server's start, its services and the first loading of the DLLs are behind.
 //
 //   build/default/bin/record_speed_wine --benchmark_repetitions=3
 //   build/default/bin/record_speed_wine --benchmark_filter=/vx424diag
@@ -193,8 +193,10 @@ std::string start_wine(Wine& w) {
              .args = {"reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"},
              .trace = false});
   }
-  // Status 2: a server is up already; it serves as well.
-  ts::run({.program = w.server, .args = {"-p60"}, .trace = false});
+  // Status 2: a server is up already; it serves as well. What is started
+  // here writes to files, so that the server and the services it starts
+  // hold no pipe of whoever started the benchmark (ctest waits for its pipe).
+  ts::run({.program = w.server, .args = {"-p10"}, .trace = false});
 
   w.technician = ts::scratch_dir() + "/technician";
   fs::create_directories(w.technician);
