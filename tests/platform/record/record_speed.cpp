@@ -8,36 +8,17 @@
 //   build/default/bin/record_speed                      (hm230diag: 94 million calls)
 //   build/default/bin/record_speed --benchmark_filter=/vx424diag
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
 
-#include "run_program.h"
+#include "child_seconds.h"
 
 namespace {
 
 namespace ts = testing_support;
-
-struct Seconds {
-  double wall = 0;
-  double cpu = 0;
-};
-
-double children_cpu() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return s(usage.ru_utime) + s(usage.ru_stime);
-}
-
-Seconds seconds_of(const ts::Launch& launch, ts::Run& result) {
-  const double cpu = children_cpu();
-  const auto start = std::chrono::steady_clock::now();
-  result = ts::run(launch);
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), children_cpu() - cpu};
-}
+using record_speed::Seconds;
+using record_speed::seconds_of;
 
 void BM_RecordAndReplay(benchmark::State& state, const char* program) {
   const std::string file = ts::scratch_dir() + "/" + program + ".regrec";
