@@ -190,6 +190,10 @@ std::string utc_date() {
   return stamp;
 }
 
+// The call that tells a recording library from a driver: one installed in
+// front of a copy of itself would call itself for ever.
+constexpr const char* kMarker = "Regio_Recording";
+
 template <typename F>
 F find(void* lib, const char* name) {
   return reinterpret_cast<F>(record_platform::find(lib, name));
@@ -200,6 +204,10 @@ void load_real(const std::string& path) {
   void* const lib = record_platform::load(path, why);
   if (lib == nullptr) {
     report(path + ": cannot load the driver library (" + why + ")");
+    return;
+  }
+  if (record_platform::find(lib, kMarker) != nullptr) {
+    report(path + ": cannot load the driver library (that is a recording library, not the driver)");
     return;
   }
   Real r;
@@ -415,3 +423,7 @@ REGIO_EXPORT void REGIO_CALL ReadWordBlock(int32_t io_base, int32_t offset, int3
 REGIO_EXPORT uint32_t REGIO_CALL Regio_Tick_ms(void) {
   return static_cast<uint32_t>(register_call<Kind::Tick>(0, 0, 0, [] { return static_cast<int32_t>(g.real.tick()); }));
 }
+
+// Says "a recording library" (and its format) to a recording library that
+// is given this one as its driver.
+REGIO_EXPORT uint32_t REGIO_CALL Regio_Recording(void) { return record::kVersion; }

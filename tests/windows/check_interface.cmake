@@ -4,7 +4,8 @@
 #            name, and besides only libraries of the system
 #   bench:   exports the ten calls and the bench's clock under their plain
 #            names, and imports only libraries of the system
-#   record:  the recording library: the ten calls and the tick, and only
+#   record:  the recording library: the ten calls, the tick and the call that
+#            marks it as a recording library (Regio_Recording), and only
 #            libraries of the system (it loads the real driver at run time)
 #   panel:   (UNIT=QAI8_2k or QAO4_2k) imports exactly the unit library's
 #            calls from UNIT.dll, by name, and besides only the system's
@@ -18,7 +19,7 @@ set(driver_calls
   Start_Driver Stop_Driver WriteByte WriteWord)
 set(bench_exports ${driver_calls} Regio_Clock_ns Regio_Tick_ms)
 list(SORT bench_exports)
-set(record_exports ${driver_calls} Regio_Tick_ms)
+set(record_exports ${driver_calls} Regio_Tick_ms Regio_Recording)
 list(SORT record_exports)
 set(QAI8_2k_calls
   Qai8_CloseDriver Qai8_Get_AdValue Qai8_Get_Din Qai8_Get_DoutMon Qai8_Get_Firmver Qai8_Get_Libver

@@ -173,6 +173,30 @@ TEST(Record, ARecordingThatCannotBeWrittenLeavesTheRunAsItIs) {
                          "unrecorded\n");
 }
 
+// A copy of the recording library installed as the driver (a technician's
+// slip: Regio32.dll copied to Regio32_real.dll) is refused with one line:
+// the program meets no driver, as without the maker's library, and its run
+// is recorded and replays.
+TEST(Record, ACopyOfTheRecordingLibraryAsTheDriverIsRefused) {
+  const std::string copy = new_file("-copy.so");
+  write(copy, slurp(kRecordDir + "/libregio32.so"));
+  const std::string file = new_file("copy.regrec");
+  Launch launch = recorded(Launch{.program = "vx412diag"}, file);
+  launch.env.back() = "REGIO_RECORD_DRIVER=" + copy;
+  const ts::Run rec = run(launch);
+  EXPECT_EQ(
+      rec.err.substr(0, rec.err.find('\n') + 1),
+      "regio32 record: " + copy + ": cannot load the driver library (that is a recording library, not the driver)\n");
+  Launch no_driver = recorded(Launch{.program = "vx412diag"}, new_file("none.regrec"));
+  no_driver.env.back() = "REGIO_RECORD_DRIVER=" + new_file("-no-such-library.so");
+  const ts::Run none = run(no_driver);
+  EXPECT_EQ(rec.out, none.out);
+  EXPECT_EQ(rec.status, none.status);
+  const ts::Run again = run(replayed(Launch{.program = "vx412diag"}, file));
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, rec.status);
+}
+
 // Switched off (the library left in front of the real one for good): the
 // program runs as without it, and no recording appears anywhere, not even
 // under the default name in the working folder.
