@@ -85,6 +85,7 @@ struct State {
   Real real;
   record::Writer writer;
   bool recording = false;             // the writer was opened
+  bool passing = false;               // nothing is recorded (switched off, or failed): calls go straight on
   bool reported = false;              // the one line on a failed recording
   std::atomic<int> put_off{0};        // a signal put off: it came inside the writer or a register call
   volatile sig_atomic_t raising = 0;  // raising it again
@@ -251,6 +252,7 @@ constexpr const char* kOff = "off";
   info.emplace_back("system", record_platform::kSystem);
   const char* path = std::getenv("REGIO_RECORD");
   if (path != nullptr && std::strcmp(path, kOff) == 0) {
+    g.passing = true;
     set_where(kBetweenCalls);  // no file, no hooks: the writer stays closed and drops every call
     return;
   }
@@ -298,6 +300,7 @@ int32_t forward(Kind kind, int32_t a, int32_t b, int32_t c) {
     start();
   if (!g.writer.active()) {
     report_recording_failure();
+    g.passing = true;
     return forward(kind, a, b, c);
   }
   g.asked = record::as_recorded(record::Slot{kind, a, b, c, 0});
@@ -335,8 +338,10 @@ int32_t forward(Kind kind, int32_t a, int32_t b, int32_t c) {
 template <Kind kind, typename Forward>
 [[gnu::always_inline]] inline int32_t register_call(int32_t a, int32_t b, int32_t c, Forward call) {
   record::FoldSlot* const s = g.writer.expects<kind>(a, b, c);
-  if (s == nullptr) [[unlikely]]
+  if (s == nullptr) [[unlikely]] {
+    if (g.passing) return call();
     return register_call_slow(kind, a, b, c);
+  }
   set_where(reinterpret_cast<uintptr_t>(&s->slot));
   const int32_t result = call();
   set_where(kInWriter);
