@@ -24,7 +24,7 @@ using record::Call;
 using record::Kind;
 
 // One step of a program's run: a call, or (signal != 0) a signal that came
-// between calls.
+// during the call (kind Signal: between calls).
 struct Event {
   Call call;
   int signal = 0;
@@ -140,8 +140,8 @@ std::vector<Event> wrapping() {
   return run;
 }
 
-// A poll loop broken by control calls, a block read and signals, resumed
-// after each.
+// A poll loop broken by control calls, a block read and signals (between
+// calls, during a call), resumed after each; a fold of a single call.
 std::vector<Event> broken_and_resumed() {
   std::vector<Event> run;
   run.push_back({.call = {.kind = Kind::OpenDriver, .table = {0, -1, -1, -1, -1, -1, -1, -1}}});
@@ -162,6 +162,13 @@ std::vector<Event> broken_and_resumed() {
   laps(1);
   run.push_back(signal_between(15));
   laps(2);
+  Event during = read_byte(0x02, 0x00);  // a signal during a status read
+  during.signal = 10;
+  run.push_back(during);
+  laps(200);
+  run.push_back({.call = {.kind = Kind::StopDriver, .a = kBase}});
+  laps(1);
+  run.push_back(read_byte(0x02, 0x00));  // a fold of one call
   run.push_back({.call = {.kind = Kind::CloseDriver}});
   return run;
 }
@@ -269,7 +276,7 @@ void read_by_next(const std::string& path, const std::vector<Event>& run) {
     --left;
     if (e.signal != 0) {
       ASSERT_EQ(r.signal, e.signal) << "at event " << at;
-      ASSERT_EQ(r.call.kind, Kind::Signal) << "at event " << at;
+      ASSERT_TRUE(record::same_request(r.call, e.call)) << "at event " << at;
     } else {
       ASSERT_EQ(r.signal, 0) << "at event " << at;
       ASSERT_TRUE(record::same_call(r.call, e.call))
@@ -348,7 +355,7 @@ void read_as_replay(const std::string& path, const std::vector<Event>& run, doub
   for (const Event& e : run) {
     if (e.signal != 0) {  // the replay raises it at the next call
       ASSERT_NO_FATAL_FAILURE(p.take_record());
-      ASSERT_EQ(p.rec.call.kind, Kind::Signal) << "after call " << p.answered;
+      ASSERT_TRUE(record::same_request(p.rec.call, e.call)) << "after call " << p.answered;
       ASSERT_EQ(p.rec.signal, e.signal) << "after call " << p.answered;
       ASSERT_NO_FATAL_FAILURE(p.advance());
       continue;
