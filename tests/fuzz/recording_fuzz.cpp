@@ -5,7 +5,11 @@
 //      file, so that the record decoder sees them past the checksum (a first
 //      byte of 4, 10, ...: as a zlib stream, as the Windows library writes);
 //   2  they are calls, written by the writer and read back: every call,
-//      run, block, signal and the end come back as they went in.
+//      run, block, signal and the end come back as they went in, read
+//      record by record and read as the replay library reads (inside a
+//      fold by fold_answer()). A first byte of 5, 11, ...: the register
+//      calls written as the recording library writes them (the fold's
+//      slot first).
 // The reader ends at the end record or with one line on what is wrong.
 #include <unistd.h>
 #include <zlib.h>
@@ -109,14 +113,113 @@ Call next_call(fuzz::Bytes& in, std::vector<uint8_t>& block) {
 uint64_t g_clock = 0;
 uint64_t clock_us() { return g_clock += 3; }
 
-void round_trip(const uint8_t* data, size_t size) {
+bool is_register(Kind kind) { return (kind >= Kind::ReadByte && kind <= Kind::WriteWord) || kind == Kind::Tick; }
+
+// A register call as the recording library writes it: the call the fold
+// expects goes on it, any other to add_register().
+template <Kind kind>
+void add_quick(record::Writer& writer, const Call& c) {
+  if (record::FoldSlot* s = writer.expects<kind>(c.a, c.b, c.c)) {
+    if (const uint32_t miss = writer.took(s, c.result); miss != 0) writer.missed(s, miss);
+    return;
+  }
+  writer.add_register(kind, c.a, c.b, c.c, c.result, clock_us);
+}
+
+void add_call(record::Writer& writer, const Call& c, const void* block, bool quick) {
+  switch (quick ? c.kind : Kind::End) {
+    case Kind::ReadByte: return add_quick<Kind::ReadByte>(writer, c);
+    case Kind::WriteByte: return add_quick<Kind::WriteByte>(writer, c);
+    case Kind::ReadWord: return add_quick<Kind::ReadWord>(writer, c);
+    case Kind::WriteWord: return add_quick<Kind::WriteWord>(writer, c);
+    case Kind::Tick: return add_quick<Kind::Tick>(writer, c);
+    default: writer.add(c, block, clock_us);
+  }
+}
+
+template <Kind kind>
+bool fold_answer(record::Reader& reader, const Call& c, int32_t& result) {
+  return reader.fold_answer<kind>(c.a, c.b, c.c, result);
+}
+
+bool fold_answer(record::Reader& reader, const Call& c, int32_t& result) {
+  switch (c.kind) {
+    case Kind::ReadByte: return fold_answer<Kind::ReadByte>(reader, c, result);
+    case Kind::WriteByte: return fold_answer<Kind::WriteByte>(reader, c, result);
+    case Kind::ReadWord: return fold_answer<Kind::ReadWord>(reader, c, result);
+    case Kind::WriteWord: return fold_answer<Kind::WriteWord>(reader, c, result);
+    case Kind::Tick: return fold_answer<Kind::Tick>(reader, c, result);
+    default: return false;
+  }
+}
+
+struct Sent {
+  Call call;
+  std::vector<uint8_t> block;
+  int signal;  // a signal record: its number, negative for the program's own
+};
+
+// Reads the recording as the replay library does: a record from next()
+// answers its calls; once answered inside a fold, resume_quick(), and
+// fold_answer() answers what follows where it can, next() the rest. Every
+// answer must be the one written, and the reader's counts the calls
+// answered (and those of a record read ahead).
+void replay_all(record::Reader& reader, const std::vector<Sent>& sent) {
+  record::Record rec;
+  uint64_t left = 0;
+  bool used_up = false;
+  uint64_t answered = 0;
+  uint64_t quick = 0;
+  const auto advance = [&] {
+    if (!reader.next(rec)) std::abort();
+    left = rec.count;
+  };
+  const auto take_record = [&] {
+    if (!used_up) return;
+    used_up = false;
+    advance();
+  };
+  const auto ahead = [&]() -> uint64_t {
+    return !used_up && rec.signal == 0 && rec.call.kind <= Kind::Tick ? left : 0;
+  };
+  advance();
+  for (const Sent& s : sent) {
+    if (s.signal != 0) {
+      take_record();
+      if (rec.signal == 0 || (rec.own ? -rec.signal : rec.signal) != s.signal ||
+          !record::same_request(rec.call, s.call))
+        std::abort();
+      advance();
+      continue;
+    }
+    ++answered;
+    int32_t result = 0;
+    if (is_register(s.call.kind) && fold_answer(reader, s.call, result)) {
+      ++quick;
+      if (result != s.call.result) std::abort();
+    } else {
+      take_record();
+      if (rec.signal != 0 || !record::same_call(rec.call, s.call)) std::abort();
+      if (record::block_bytes(rec.call) != s.block.size()) std::abort();
+      if (!s.block.empty() && std::memcmp(s.block.data(), rec.block, s.block.size()) != 0) std::abort();
+      if (--left == 0) {
+        if (reader.in_fold()) {
+          used_up = true;
+          reader.resume_quick();
+        } else {
+          advance();
+        }
+      }
+    }
+    if (reader.calls() != answered + ahead() || reader.quick_answered() != quick) std::abort();
+  }
+  take_record();
+  if (rec.call.kind != Kind::End || !reader.ended() || reader.calls() != answered) std::abort();
+}
+
+void round_trip(const uint8_t* data, size_t size, bool quick) {
   static const std::string path = "/tmp/recording_fuzz-" + std::to_string(getpid()) + ".regrec";
   fuzz::Bytes in(data, size);
-  struct Sent {
-    Call call;
-    std::vector<uint8_t> block;
-    int signal;
-  };
   std::vector<Sent> sent;
   {
     record::Writer writer;
@@ -124,7 +227,8 @@ void round_trip(const uint8_t* data, size_t size) {
     while (!in.empty() && sent.size() < 4096) {
       std::vector<uint8_t> block;
       Call c = next_call(in, block);
-      if (in.u8() == 0xFF) {  // a signal during this call or between calls
+      const uint8_t then = in.u8();
+      if (then == 0xFF) {  // a signal during this call or between calls
         const int sig = 1 + in.u8() % 31;
         if ((sig & 1) != 0) c = Call{.kind = Kind::Signal};  // between calls: no call to name
         const bool own = c.kind == Kind::Signal && (sig & 2) != 0;
@@ -132,15 +236,36 @@ void round_trip(const uint8_t* data, size_t size) {
         sent.push_back({c, {}, own ? -sig : sig});
         continue;
       }
-      writer.add(c, block.data(), clock_us);
+      add_call(writer, c, block.data(), quick);
       sent.push_back({c, block, 0});
+      if (then == 0xFE) {  // a loop: the last 1 to 4 register calls again, each answer counting by a step of its own
+        const unsigned period = 1 + in.u8() % 4u;
+        const unsigned laps = in.u8();
+        uint32_t step[4];
+        for (uint32_t& v : step) v = static_cast<uint32_t>(static_cast<int8_t>(in.u8()));
+        if (sent.size() < period) continue;
+        bool registers = true;
+        for (size_t k = sent.size() - period; k < sent.size(); ++k)
+          registers = registers && sent[k].signal == 0 && is_register(sent[k].call.kind);
+        for (unsigned lap = 0; registers && lap < laps && sent.size() < 4096; ++lap) {
+          for (unsigned k = 0; k < period; ++k) {
+            Call x = sent[sent.size() - period].call;
+            if (x.kind != Kind::WriteByte && x.kind != Kind::WriteWord)
+              x.result = static_cast<int32_t>(static_cast<uint32_t>(x.result) + step[k]);
+            add_call(writer, x, nullptr, quick);
+            sent.push_back({x, {}, 0});
+          }
+        }
+      }
     }
     writer.finish(clock_us());
     if (!writer.error().empty()) std::abort();
   }
   record::Reader reader;
-  if (!reader.open_file(path)) std::abort();
+  record::Reader replay;
+  if (!reader.open_file(path) || !replay.open_file(path)) std::abort();
   unlink(path.c_str());
+  replay_all(replay, sent);
   record::Record r;
   size_t at = 0;
   while (reader.next(r) && r.call.kind != Kind::End) {
@@ -168,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 3) {
     case 0: read_all(std::vector<uint8_t>(data + 1, data + size)); break;
     case 1: one_chunk(data + 1, size - 1, (data[0] / 3) % 2 == 1); break;
-    default: round_trip(data + 1, size - 1); break;
+    default: round_trip(data + 1, size - 1, (data[0] / 3) % 2 == 1); break;
   }
   return 0;
 }
