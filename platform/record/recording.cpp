@@ -739,7 +739,7 @@ bool Reader::fold_answer_change(int32_t& result) {
   if (fold_left_ <= 1 || !change_ready_ || unchanged_ != 0) return false;
   FoldSlot& s = *at_;
   const uint32_t answer = static_cast<uint32_t>(s.slot.result) + s.step + change_;
-  take_step(s, s.step + change_);
+  take_step(s, s.step + change_, fold_total_ - fold_left_ + 1, fold_period_);
   change_ready_ = false;
   if (fold_changes_left_ > 0 && !take_change()) return false;
   result = s.slot.result = static_cast<int32_t>(answer);
@@ -758,7 +758,7 @@ bool Reader::next_of_fold(Record& record) {
   if (counted && change_ready_) {
     if (unchanged_ == 0) {
       answer += change_;
-      if (version_ >= 3) take_step(s, s.step + change_);
+      if (version_ >= 3) take_step(s, s.step + change_, fold_total_ - fold_left_ + 1, fold_period_);
       change_ready_ = false;
       if (fold_changes_left_ > 0 && !take_change()) return false;
     } else {

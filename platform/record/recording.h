@@ -79,21 +79,27 @@ constexpr Slot as_recorded(Slot s) {
 
 // A fold's pattern as a ring of slots: each one what its call asked and was
 // answered last, the step its answers take (the change the next answer is
-// expected to make: a counter counts by it) and its change before. Writer
-// and readers keep them alike.
+// expected to make: a counter counts by it), and its last miss: the change
+// its answer made then and the call of the fold it came at. Writer and
+// readers keep them alike.
 struct FoldSlot {
   Slot slot;
   uint32_t step = 0;
   uint32_t last_change = 0;
+  uint64_t missed_at = 0;
   FoldSlot* next = nullptr;
 };
 
-// A change of a slot's answer that it did not expect: one that repeats the
-// change before is the slot's step from now on; any other leaves the step
-// as it was (a counter that jumps counts on from where it lands).
-inline void take_step(FoldSlot& s, uint32_t change) {
-  if (change == s.last_change) s.step = change;
+// A change of a slot's answer that it did not expect, at the fold's call
+// `call` (the first is 1): where it repeats the change the slot's answer
+// made at its call before (that call's miss, or else the step), it is the
+// slot's step from now on; any other leaves the step as it was (a counter
+// that jumps counts on from where it lands).
+inline void take_step(FoldSlot& s, uint32_t change, uint64_t call, unsigned period) {
+  const uint32_t before = s.missed_at + period == call ? s.last_change : s.step;
+  if (change == before) s.step = change;
   s.last_change = change;
+  s.missed_at = call;
 }
 
 // The history of register calls that a fold repeats from; the writer and
@@ -245,7 +251,7 @@ class Writer {
   // the fold, so that the next call takes add_register(), where the caller
   // sees the error.
   void missed(FoldSlot* s, uint32_t miss) {
-    take_step(*s, s->step + miss);
+    take_step(*s, s->step + miss, fold_calls_, fold_period_);
     const uint32_t zigzag = (miss << 1) ^ (0u - (miss >> 31));
     const uint64_t unchanged = fold_calls_ - 1 - fold_changed_at_;
     fold_changed_at_ = fold_calls_;

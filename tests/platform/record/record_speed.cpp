@@ -40,7 +40,8 @@ void BM_RecordAndReplay(benchmark::State& state, const char* program) {
     off_s = seconds_of(off, d);
     if (b.out != a.out || c.out != a.out || d.out != a.out || b.status != a.status || c.status != a.status ||
         d.status != a.status) {
-      state.SkipWithError((std::string(program) + ": the recorded, replayed or switched-off run differs from the plain one").c_str());
+      state.SkipWithError(
+          (std::string(program) + ": the recorded, replayed or switched-off run differs from the plain one").c_str());
       return;
     }
   }

@@ -496,29 +496,12 @@ TEST(FoldFile, FoldLongerThanAChunkSpansChunks) {
 
 // The steps at work: a drain of 100 000 words counts by 1 and jumps by
 // 0xFF9 every 8 words. Once the data slot's step is 1, a word of a block
-// is no miss; the jump is one. A jump that repeats the jump before is
-// taken for the step, which the next two words correct (two misses: the
-// first change, then the step again): so at most three misses for every
-// other jump and one for the others, two a jump or a quarter of a miss a
-// word, and a few while the step is found. Status and tick never change.
-// Without steps every word would be a miss.
-TEST(FoldFile, DrainWritesAQuarterOfAMissAWord) {
+// is no miss; the jump is one, and the words after it count on by the
+// step (the jump repeats no change the word before it made). Status and
+// tick never change. Without steps every word would be a miss.
+TEST(FoldFile, DrainWritesOneMissAJump) {
   constexpr int kWords = 100'000;
   const std::string path = scratch("drain");
-  ASSERT_NO_FATAL_FAILURE(write_run(path, drain(kWords), true));
-  EXPECT_LE(misses(path), kWords / 4 + 4);
-  std::remove(path.c_str());
-}
-
-// One miss per jump is what the rule means ("a counter that jumps counts
-// on from where it lands"): the words between two jumps changed by the
-// step, so the second jump does not repeat the change before it. The
-// writer compares a miss with the miss before instead, and takes every
-// other jump for the step: disabled until the step rule keeps the change
-// that came last.
-TEST(FoldFile, DISABLED_DrainWritesOneMissAJump) {
-  constexpr int kWords = 100'000;
-  const std::string path = scratch("drain-jumps");
   ASSERT_NO_FATAL_FAILURE(write_run(path, drain(kWords), true));
   EXPECT_LE(misses(path), kWords / 8 + 4);
   std::remove(path.c_str());
