@@ -251,6 +251,27 @@ TEST(Replay, ASignalTheProgramHandlesComesAgainAtTheSamePlace) {
             std::string::npos);
 }
 
+// A signal the program handles that comes during a register call (the
+// bench's interrupt, inside a read of a fold): the program's handler runs
+// once the call is back, and the recording holds it between that call and
+// the next, where the replay raises it again.
+TEST(Replay, ASignalTheProgramHandlesInARegisterCallComesBetweenCalls) {
+  const std::vector<std::string> calls = {"catch", "open", "start:0", "aab:2000", "rb:0x05", "close"};
+  Launch launch = probe(calls);
+  launch.bench = "[clock]\ninterrupt_ms = 1\n" + kProbeBench;
+  const std::string file = new_file("caught-in-call.regrec");
+  const ts::Run rec = run(recorded(launch, file));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  ASSERT_NE(rec.out.find("caught\n"), std::string::npos) << rec.out;
+  const ts::Run again = run(replayed(launch, file));
+  EXPECT_EQ(again.out, rec.out);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  const std::string dump = tool({"--dump", file}).out;
+  EXPECT_NE(dump.find("# SIGINT (2) between calls\n"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("# SIGINT (2) during"), std::string::npos) << dump;
+}
+
 TEST(Replay, TheProbeReplaysEveryKindOfCall) {
   const ts::Run plain = run(probe(kProbeCalls));
   const ts::Run again = run(replayed(probe(kProbeCalls), probe_recording()));
