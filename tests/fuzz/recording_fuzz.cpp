@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz_bytes.h"
+#include "quick_paths.h"
 #include "recording.h"
 
 namespace {
@@ -115,42 +116,8 @@ uint64_t clock_us() { return g_clock += 3; }
 
 bool is_register(Kind kind) { return (kind >= Kind::ReadByte && kind <= Kind::WriteWord) || kind == Kind::Tick; }
 
-// A register call as the recording library writes it: the call the fold
-// expects goes on it, any other to add_register().
-template <Kind kind>
-void add_quick(record::Writer& writer, const Call& c) {
-  if (record::FoldSlot* s = writer.expects<kind>(c.a, c.b, c.c)) {
-    if (const uint32_t miss = writer.took(s, c.result); miss != 0) writer.missed(s, miss);
-    return;
-  }
-  writer.add_register(kind, c.a, c.b, c.c, c.result, clock_us);
-}
-
 void add_call(record::Writer& writer, const Call& c, const void* block, bool quick) {
-  switch (quick ? c.kind : Kind::End) {
-    case Kind::ReadByte: return add_quick<Kind::ReadByte>(writer, c);
-    case Kind::WriteByte: return add_quick<Kind::WriteByte>(writer, c);
-    case Kind::ReadWord: return add_quick<Kind::ReadWord>(writer, c);
-    case Kind::WriteWord: return add_quick<Kind::WriteWord>(writer, c);
-    case Kind::Tick: return add_quick<Kind::Tick>(writer, c);
-    default: writer.add(c, block, clock_us);
-  }
-}
-
-template <Kind kind>
-bool fold_answer(record::Reader& reader, const Call& c, int32_t& result) {
-  return reader.fold_answer<kind>(c.a, c.b, c.c, result);
-}
-
-bool fold_answer(record::Reader& reader, const Call& c, int32_t& result) {
-  switch (c.kind) {
-    case Kind::ReadByte: return fold_answer<Kind::ReadByte>(reader, c, result);
-    case Kind::WriteByte: return fold_answer<Kind::WriteByte>(reader, c, result);
-    case Kind::ReadWord: return fold_answer<Kind::ReadWord>(reader, c, result);
-    case Kind::WriteWord: return fold_answer<Kind::WriteWord>(reader, c, result);
-    case Kind::Tick: return fold_answer<Kind::Tick>(reader, c, result);
-    default: return false;
-  }
+  if (!quick || !quick_paths::add_register(writer, c, clock_us)) writer.add(c, block, clock_us);
 }
 
 struct Sent {
@@ -194,7 +161,7 @@ void replay_all(record::Reader& reader, const std::vector<Sent>& sent) {
     }
     ++answered;
     int32_t result = 0;
-    if (is_register(s.call.kind) && fold_answer(reader, s.call, result)) {
+    if (is_register(s.call.kind) && quick_paths::fold_answer(reader, s.call, result)) {
       ++quick;
       if (result != s.call.result) std::abort();
     } else {

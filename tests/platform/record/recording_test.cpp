@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "quick_paths.h"
 #include "recording.h"
 
 namespace {
@@ -205,28 +206,6 @@ std::string scratch(const std::string& name) {
   return testing::TempDir() + "/recording_test-" + std::to_string(getpid()) + "-" + name + ".regrec";
 }
 
-// A register call as the recording library makes it: the fold's slot
-// first, add_register() where the call is not the one the fold expects.
-template <Kind kind>
-void add_quick(record::Writer& writer, const Call& c) {
-  if (record::FoldSlot* s = writer.expects<kind>(c.a, c.b, c.c)) {
-    if (const uint32_t miss = writer.took(s, c.result); miss != 0) writer.missed(s, miss);
-    return;
-  }
-  writer.add_register(kind, c.a, c.b, c.c, c.result, clock_us);
-}
-
-void add_register_quick(record::Writer& writer, const Call& c) {
-  switch (c.kind) {
-    case Kind::ReadByte: return add_quick<Kind::ReadByte>(writer, c);
-    case Kind::WriteByte: return add_quick<Kind::WriteByte>(writer, c);
-    case Kind::ReadWord: return add_quick<Kind::ReadWord>(writer, c);
-    case Kind::WriteWord: return add_quick<Kind::WriteWord>(writer, c);
-    case Kind::Tick: return add_quick<Kind::Tick>(writer, c);
-    default: FAIL() << "no register call";
-  }
-}
-
 // Writes the run; `quick`: register calls as the recording library makes
 // them, else all by add().
 void write_run(const std::string& path, const std::vector<Event>& run, bool quick) {
@@ -237,7 +216,7 @@ void write_run(const std::string& path, const std::vector<Event>& run, bool quic
     if (e.signal != 0) {
       writer.add_signal(e.signal, e.call, clock_us());
     } else if (quick && is_register(e.call.kind)) {
-      add_register_quick(writer, e.call);
+      ASSERT_TRUE(quick_paths::add_register(writer, e.call, clock_us));
     } else {
       writer.add(e.call, e.block.data(), clock_us);
     }
@@ -296,22 +275,6 @@ void read_by_next(const std::string& path, const std::vector<Event>& run) {
   EXPECT_EQ(reader.status(), record::ReadStatus::Ok);
 }
 
-template <Kind kind>
-bool fold_answer(record::Reader& reader, const Call& c, int32_t& result) {
-  return reader.fold_answer<kind>(c.a, c.b, c.c, result);
-}
-
-bool fold_answer(record::Reader& reader, const Call& c, int32_t& result) {
-  switch (c.kind) {
-    case Kind::ReadByte: return fold_answer<Kind::ReadByte>(reader, c, result);
-    case Kind::WriteByte: return fold_answer<Kind::WriteByte>(reader, c, result);
-    case Kind::ReadWord: return fold_answer<Kind::ReadWord>(reader, c, result);
-    case Kind::WriteWord: return fold_answer<Kind::WriteWord>(reader, c, result);
-    case Kind::Tick: return fold_answer<Kind::Tick>(reader, c, result);
-    default: return false;
-  }
-}
-
 // (b) As the replay library reads: a record from next() answers its call;
 // once it is answered inside a fold, resume_quick(), and fold_answer()
 // answers the calls that follow where it can, next() the others.
@@ -362,7 +325,7 @@ void read_as_replay(const std::string& path, const std::vector<Event>& run, doub
     }
     ++p.answered;
     int32_t result = 0;
-    if (is_register(e.call.kind) && fold_answer(p.reader, e.call, result)) {
+    if (is_register(e.call.kind) && quick_paths::fold_answer(p.reader, e.call, result)) {
       ++p.quick;
       ASSERT_EQ(result, e.call.result) << "call " << p.answered << " (fold_answer): wrote " << text(e.call);
     } else {
