@@ -240,7 +240,9 @@ void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
 // A register call or tick that expects() did not match: it goes on the
 // fold at hand where it asks what the fold's next call asked (a caller
 // without expects()); else the fold ends, and the call starts another one
-// where it asks what a call of the history asked, else it is a record of
+// where it asks what a call of the history asked (the one furthest back:
+// a loop that reads one register twice, as the low and the high byte of a
+// word, repeats four calls, not the one before), else it is a record of
 // its own.
 void Writer::add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t result, uint64_t (*now_us)()) {
   if (file_ == nullptr) return;
@@ -253,7 +255,7 @@ void Writer::add_register(Kind kind, int32_t a, int32_t b, int32_t c, int32_t re
     return;
   }
   if (fold_period_ != 0) flush_fold();
-  for (unsigned period = 1; period <= history_.size; ++period) {
+  for (unsigned period = history_.size; period >= 1; --period) {
     const Slot& back = history_.back(period);
     if (back.kind != slot.kind || back.a != slot.a || back.b != slot.b || back.c != slot.c) continue;
     for (unsigned k = 0; k < period; ++k) fold_[k] = FoldSlot{.slot = history_.back(period - k)};

@@ -74,6 +74,20 @@ std::vector<Event> drain(int words) {
   return run;
 }
 
+// A memory read a byte at a time, as the HM boards' self-tests do: the data
+// register twice (the low byte counting, the high byte standing), the
+// status, the tick.
+std::vector<Event> byte_pairs(int words) {
+  std::vector<Event> run;
+  for (int i = 0; i < words; ++i) {
+    run.push_back(read_byte(0x00, i % 256));
+    run.push_back(read_byte(0x00, 0x40));
+    run.push_back(read_byte(0x05, 0x01));
+    run.push_back(tick(85486));
+  }
+  return run;
+}
+
 // A counter that counts, stops for a while, and restarts from 0, twice.
 std::vector<Event> counter_stops() {
   std::vector<Event> run;
@@ -187,6 +201,7 @@ struct Case {
 const Case kCases[] = {
     {.name = "status_poll", .make = status_poll, .quick_share = 0.99},
     {.name = "drain", .make = [] { return drain(2000); }, .quick_share = 0.95},
+    {.name = "byte_pairs", .make = [] { return byte_pairs(2000); }, .quick_share = 0.95},
     {.name = "counter_stops", .make = counter_stops, .quick_share = 0.95},
     {.name = "noise", .make = [] { return noisy(3000); }, .quick_share = 0},
     {.name = "noise_with_status", .make = noise_with_status, .quick_share = 0},
@@ -407,6 +422,16 @@ uint64_t misses(const std::string& path) {
   return n;
 }
 
+// The bytes of the record column of all chunks.
+uint64_t record_bytes(const std::string& path) {
+  uint64_t n = 0;
+  for (const std::vector<uint8_t>& c : chunks(path)) {
+    size_t at = 0;
+    n += varint(c, at);
+  }
+  return n;
+}
+
 // ---------------------------------------------------------------- the tests
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -467,6 +492,19 @@ TEST(FoldFile, DrainWritesOneMissAJump) {
   const std::string path = scratch("drain");
   ASSERT_NO_FATAL_FAILURE(write_run(path, drain(kWords), true));
   EXPECT_LE(misses(path), kWords / 8 + 4);
+  std::remove(path.c_str());
+}
+
+// A loop that reads one register twice folds as the four calls it repeats,
+// not as the one call before: one fold (and the calls before it), however
+// long the loop. Folds of the second read alone would end at every status
+// read: records for every word.
+TEST(FoldFile, ABytePairLoopIsOneFold) {
+  constexpr int kWords = 10'000;
+  const std::string path = scratch("byte-pairs");
+  ASSERT_NO_FATAL_FAILURE(write_run(path, byte_pairs(kWords), true));
+  EXPECT_LE(record_bytes(path), 64u);
+  EXPECT_LE(misses(path), kWords / 256 + 8);  // the low byte wraps every 256 words
   std::remove(path.c_str());
 }
 
