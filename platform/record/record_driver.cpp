@@ -158,6 +158,13 @@ void raise_put_off() {
   g.raising = 0;
 }
 
+bool put_off() { return g.put_off.load(std::memory_order_relaxed) != 0; }
+
+void raise_if_put_off() {
+  if (put_off()) [[unlikely]]
+    raise_put_off();
+}
+
 // ------------------------------------------------------------ start and end
 
 // The word that says where the program is, set where the compiler keeps it:
@@ -173,8 +180,7 @@ void at_exit() {
   g.writer.finish(now_us());
   set_where(kBetweenCalls);
   report_recording_failure(kCutShort);
-  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
-    raise_put_off();
+  raise_if_put_off();
 }
 
 std::string default_recording(const std::string& program) {
@@ -275,8 +281,7 @@ inline void leave(const Call& call, const void* block = nullptr) {
   set_where(kInWriter);
   g.writer.add(call, block, now_us);
   set_where(kBetweenCalls);
-  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
-    raise_put_off();
+  raise_if_put_off();
   g.current = nullptr;
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
@@ -309,8 +314,7 @@ int32_t forward(Kind kind, int32_t a, int32_t b, int32_t c) {
   set_where(kInWriter);
   g.writer.add_register(kind, a, b, c, result, now_us);
   set_where(kBetweenCalls);
-  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
-    raise_put_off();
+  raise_if_put_off();
   if (!g.writer.active()) [[unlikely]]
     report_recording_failure();
   return result;
@@ -320,8 +324,7 @@ int32_t forward(Kind kind, int32_t a, int32_t b, int32_t c) {
 [[gnu::noinline]] int32_t register_call_missed(record::FoldSlot* s, uint32_t miss, int32_t result) {
   g.writer.missed(s, miss);
   set_where(kBetweenCalls);
-  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
-    raise_put_off();
+  raise_if_put_off();
   return result;
 }
 
@@ -348,7 +351,7 @@ template <Kind kind, typename Forward>
   if (const uint32_t miss = g.writer.took(s, result); miss != 0) [[unlikely]]
     return register_call_missed(s, miss, result);
   set_where(kBetweenCalls);
-  if (g.put_off.load(std::memory_order_relaxed) != 0) [[unlikely]]
+  if (put_off()) [[unlikely]]
     return register_call_put_off(result);
   return result;
 }

@@ -228,14 +228,30 @@ void Writer::fail(const std::string& why) {
   end_fold();  // the calls go on unrecorded, into no fold
 }
 
-void History::after_fold(const Slot* slots, unsigned period, uint64_t calls) {
+void History::after_fold(const FoldSlot* slots, unsigned period, uint64_t calls) {
   const uint64_t had = size;
   for (unsigned k = kMaxPeriod; k >= 1; --k) {  // the oldest first
     const auto slot = static_cast<unsigned>((calls + period * uint64_t{kMaxPeriod} - k) % period);
-    last[(at + kMaxPeriod - k) % kMaxPeriod] = slots[slot];
+    last[(at + kMaxPeriod - k) % kMaxPeriod] = slots[slot].slot;
   }
   size = static_cast<unsigned>(std::min<uint64_t>(kMaxPeriod, had + calls));
 }
+
+namespace {
+
+// The last tick a fold of `calls` calls answered, if it answered one: the
+// tick the next tick record counts from.
+void take_last_tick(const FoldSlot* fold, unsigned period, uint64_t calls, int32_t& last_tick) {
+  for (unsigned k = 1; k <= period && k <= calls; ++k) {
+    const Slot& s = fold[(calls + period * uint64_t{kMaxPeriod} - k) % period].slot;
+    if (s.kind == Kind::Tick) {
+      last_tick = s.result;
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 // A register call or tick that expects() did not match: it goes on the
 // fold at hand where it asks what the fold's next call asked (a caller
@@ -303,22 +319,13 @@ void Writer::flush_fold() {
   const unsigned period = fold_period_;
   end_fold();
   calls_ += fold_calls_;
-  // The last tick answered in the fold is the tick the next tick record counts from.
-  for (unsigned k = 1; k <= period && k <= fold_calls_; ++k) {
-    const Slot& s = fold_[(fold_calls_ + period * 4 - k) % period].slot;
-    if (s.kind == Kind::Tick) {
-      last_tick_ = s.result;
-      break;
-    }
-  }
+  take_last_tick(fold_, period, fold_calls_, last_tick_);
   records_.byte(static_cast<uint8_t>(Kind::Fold));
   records_.byte(static_cast<uint8_t>(period));
   records_.varint(fold_calls_);
   records_.varint(fold_changes_);
   put_time(fold_time_);
-  Slot pattern[kMaxPeriod];
-  for (unsigned k = 0; k < period; ++k) pattern[k] = fold_[k].slot;
-  history_.after_fold(pattern, period, fold_calls_);
+  history_.after_fold(fold_, period, fold_calls_);
   chunk_if_full();
 }
 
@@ -733,6 +740,16 @@ void Reader::resume_quick() {
   if (quick_) set_quick();
 }
 
+// The miss due at the fold's next call, added to its expected answer (and,
+// from version 3, to the slot's steps); the miss after it read. False at
+// a fault.
+bool Reader::apply_miss(FoldSlot& s, uint32_t& answer) {
+  answer += change_;
+  if (version_ >= 3) take_step(s, s.step + change_, fold_total_ - fold_left_ + 1, fold_period_);
+  change_ready_ = false;
+  return fold_changes_left_ == 0 || take_change();
+}
+
 // fold_answer() at a call that asks what the fold's next call asked, and
 // whose answer changes (else the fold's last call, which next() takes).
 bool Reader::fold_answer_change(int32_t& result) {
@@ -740,10 +757,8 @@ bool Reader::fold_answer_change(int32_t& result) {
   sync_quick();
   if (fold_left_ <= 1 || !change_ready_ || unchanged_ != 0) return false;
   FoldSlot& s = *at_;
-  const uint32_t answer = static_cast<uint32_t>(s.slot.result) + s.step + change_;
-  take_step(s, s.step + change_, fold_total_ - fold_left_ + 1, fold_period_);
-  change_ready_ = false;
-  if (fold_changes_left_ > 0 && !take_change()) return false;
+  uint32_t answer = static_cast<uint32_t>(s.slot.result) + s.step;
+  if (!apply_miss(s, answer)) return false;
   result = s.slot.result = static_cast<int32_t>(answer);
   at_ = s.next;
   --fold_left_;
@@ -759,10 +774,7 @@ bool Reader::next_of_fold(Record& record) {
   uint32_t answer = static_cast<uint32_t>(s.slot.result) + s.step;
   if (counted && change_ready_) {
     if (unchanged_ == 0) {
-      answer += change_;
-      if (version_ >= 3) take_step(s, s.step + change_, fold_total_ - fold_left_ + 1, fold_period_);
-      change_ready_ = false;
-      if (fold_changes_left_ > 0 && !take_change()) return false;
+      if (!apply_miss(s, answer)) return false;
     } else {
       --unchanged_;
     }
@@ -785,17 +797,8 @@ bool Reader::next_of_fold(Record& record) {
     if (change_ready_ || fold_changes_left_ > 0)
       return fault(ReadStatus::Corrupted,
                    "the recording is corrupted after call " + std::to_string(calls_) + " (a fold's answers)");
-    Slot pattern[kMaxPeriod];
-    for (unsigned k = 0; k < fold_period_; ++k) pattern[k] = fold_[k].slot;
-    // The last tick answered in the fold is the tick the next tick record counts from.
-    for (unsigned k = 1; k <= fold_period_ && k <= folded; ++k) {
-      const Slot& t = pattern[(folded + fold_period_ * 4ull - k) % fold_period_];
-      if (t.kind == Kind::Tick) {
-        last_tick_ = t.result;
-        break;
-      }
-    }
-    history_.after_fold(pattern, fold_period_, folded);
+    take_last_tick(fold_, fold_period_, folded, last_tick_);
+    history_.after_fold(fold_, fold_period_, folded);
   }
   return true;
 }

@@ -117,7 +117,7 @@ struct History {
   void clear() { size = 0; }
   // After a fold of `calls` calls of the pattern `slots` (period `period`,
   // each slot with its last answer): the calls it ends with.
-  void after_fold(const Slot* slots, unsigned period, uint64_t calls);
+  void after_fold(const FoldSlot* slots, unsigned period, uint64_t calls);
 };
 
 // Bytes that are made once and not cleared: a page is touched when it is
@@ -401,6 +401,7 @@ class Reader {
   bool decode(Record& record);
   bool next_of_fold(Record& record);
   bool take_change();
+  bool apply_miss(FoldSlot& s, uint32_t& answer);
   void sync_quick();
   void set_quick();
   bool fold_answer_change(int32_t& result);

@@ -144,8 +144,7 @@ int check_run(Context& c, const std::string& target, const Program* named, const
   const bool recorded_stop = recorded != nullptr && !recorded->stopped_by.empty();
   for (Job& job : jobs) {
     const RunFile::Ran* ran = recorded == nullptr ? nullptr : ran_in(*recorded, job.name);
-    job.stopped_at_deadline = ran != nullptr && ran->stopped == "deadline";
-    job.stopped_by_interrupt = ran != nullptr && ran->stopped == "interrupted";
+    if (ran != nullptr) job.recorded_stop = ran->stopped;
   }
   c.started = local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
 

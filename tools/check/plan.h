@@ -47,10 +47,9 @@ struct Job {
   bool ran = false;   // false: Ctrl-C came before its turn
   Outcome outcome = Outcome::Pass;
   // recorded runs
-  std::string recording;              // its recording (--record, --replay)
-  bool recording_missing = false;     // --record: not written
-  bool stopped_at_deadline = false;   // --replay: the recorded run was stopped at its deadline
-  bool stopped_by_interrupt = false;  // --replay: the recorded run was stopped while it ran
+  std::string recording;           // its recording (--record, --replay)
+  bool recording_missing = false;  // --record: not written
+  std::string recorded_stop;       // --replay: how the recorded run stopped it ("deadline", "interrupted", "")
 };
 
 // A program's run, with the boards of its code that it will find, in its order.

@@ -88,12 +88,13 @@ void run_job(Context& c, Job& job) {
   job.ran = true;
   job.run = run_program({job.path}, c.deadline, job.trace, environment(c, job));
   if (c.mode == Mode::Record) job.recording_missing = !recording_written(job.recording);
-  // a replay raises the deadline's interrupt where the recorded run took it
-  if (c.mode == Mode::Replay && job.stopped_at_deadline && job.run.status == kInterruptStatus && !job.run.interrupted)
-    job.run.deadline = true;
-  // and the interrupt of a run stopped by Ctrl-C (a departure, 97 or 98, stays one)
-  if (c.mode == Mode::Replay && job.stopped_by_interrupt && job.run.status == kInterruptStatus && !job.run.deadline)
-    job.run.interrupted = true;
+  // a replay raises the interrupt where the recorded run took it: the
+  // deadline's, or that of a run stopped by Ctrl-C (a departure, 97 or 98,
+  // stays one)
+  if (c.mode == Mode::Replay && job.run.status == kInterruptStatus && !job.run.deadline && !job.run.interrupted) {
+    job.run.deadline = job.recorded_stop == "deadline";
+    job.run.interrupted = job.recorded_stop == "interrupted";
+  }
   const std::string out = console_to_utf8(job.run.out);
   c.transcript += out;
   job.report = verdict::read_output(out);
