@@ -91,8 +91,9 @@ RunFile read_run_file(const std::string& folder) {
     for (const toml::node& node : *slots) {
       const toml::table* t = node.as_table();
       if (t == nullptr) throw bad("a [[slot]] is a table");
-      const std::optional<int64_t> slot = (*t)["slot"].value<int64_t>(), code = (*t)["code"].value<int64_t>(),
-                                   base = (*t)["io_base"].value<int64_t>();
+      const std::optional<int64_t> slot = (*t)["slot"].value_exact<int64_t>(),
+                                   code = (*t)["code"].value_exact<int64_t>(),
+                                   base = (*t)["io_base"].value_exact<int64_t>();
       if (!slot || !code || !base || *slot < 0 || *slot > 7) throw bad("a [[slot]] has slot (0 to 7), code, io_base");
       run.probe.slots.push_back({static_cast<int>(*slot), static_cast<int>(*code), static_cast<long long>(*base)});
     }

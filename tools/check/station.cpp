@@ -30,7 +30,7 @@ Station read_slots(const config::File& file) {
       if (key.str() != "slot" && key.str() != "model" && key.str() != "label")
         file.fail(node, "unknown key '" + std::string(key.str()) + "' (slot, model, label)");
     }
-    const std::optional<int64_t> slot = (*t)["slot"].value<int64_t>();
+    const std::optional<int64_t> slot = (*t)["slot"].value_exact<int64_t>();
     if (!slot || *slot < 0 || *slot > 7) file.fail(node, "'slot' is a number from 0 to 7");
     if (slots.contains(static_cast<int>(*slot))) file.fail(node, "slot " + std::to_string(*slot) + " is named twice");
     StationSlot s;

@@ -224,6 +224,7 @@ TEST(DaqCheck, StationFileNamesTheVx424bAndLabelsTheBoards) {
   };
   const Bad bad[] = {
       {"[[board]]\nslot = 8\n", ":1: 'slot' is a number from 0 to 7\n"},
+      {"[[board]]\nslot = 7777778e77\n", ":1: 'slot' is a number from 0 to 7\n"},  // no float made a number
       {"[[board]]\nslot = 1\nmodel = \"VX-999\"\n", ":1: 'model' is a model the programs check, e.g. \"VX-424B\"\n"},
       {"[[board]]\nslot = 1\nserial = \"x\"\n", ":1: unknown key 'serial' (slot, model, label)\n"},
   };
